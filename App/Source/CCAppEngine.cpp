@@ -1,0 +1,5 @@
+#include "CCAppEngine.h"
+
+void CCAppEngine::start()
+{
+}

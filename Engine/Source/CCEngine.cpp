@@ -1,0 +1,400 @@
+#include "CCEngine.h"
+
+#include "AI/CCUpdater.h"
+#include "CCAppManager.h"
+#include "Rendering/CCDeviceRenderer.h"
+#include "Rendering/CCOpenGL.h"
+#include "Rendering/CCTextureManager.h"
+#include "Scenes/CCSceneBase.h"
+#include "Tools/CCCameraBase.h"
+#include "Tools/CCDeviceControls.h"
+#include "Tools/CCFileManager.h"
+#include "Tools/CCOctree.h"
+#include "Tools/CCURLManager.h"
+
+#include <stdio.h>
+
+CCEngine *gEngine = nullptr;
+
+static const char *engineFile = "../../Engine/Source/CCEngine.cpp";
+
+static CCEngineClock *engineClock = nullptr;
+
+// Frame-rate report: frames and real time since the last report.
+static int fpsFrames = 0;
+static float fpsTime = 0.0f;
+
+void CCEngine::SetClock(CCEngineClock *clock)
+{
+    engineClock = clock;
+}
+
+CCEngineClock *CCEngine::GetClock()
+{
+    return engineClock;
+}
+
+CCEngine::CCEngine()
+{
+    CCASSERT_MESSAGE(engineClock != nullptr, "The engine needs the host clock before it is built");
+    gEngine = this;
+    collisionManager = new CCCollisionManager(250000.0f);
+    fpsFrames = 0;
+    fpsTime = 0.0f;
+    updateTime();
+    lastEngineJobTime = 0.0f;
+}
+
+CCEngine::~CCEngine()
+{
+    while (scenes.length > 0)
+    {
+        CCSceneBase *scene = scenes.items[scenes.length - 1];
+        scenes.length--;
+        scene->destruct();
+        delete scene;
+    }
+    scenes.clear();
+
+    CCDeleteList(cameras);
+    currentCamera = nullptr;
+
+    if (urlManager != nullptr)
+    {
+        urlManager->cancelAll();
+        delete urlManager;
+        urlManager = nullptr;
+    }
+    delete textureManager;
+    textureManager = nullptr;
+    delete controls;
+    controls = nullptr;
+    delete renderer;
+    renderer = nullptr;
+
+    // Work still queued is dropped without running: its targets are going away with us.
+    CCDeleteList(nativeJobs);
+    CCDeleteList(engineJobs);
+    CCDeleteList(jobsThreadJobs);
+    CCDestructList(updaters);
+    CCFileManager::ClearQueue();
+
+    delete collisionManager;
+    collisionManager = nullptr;
+
+    if (gEngine == this)
+    {
+        gEngine = nullptr;
+    }
+}
+
+void CCEngine::setupNativeThread()
+{
+    if (urlManager == nullptr)
+    {
+        urlManager = new CCURLManager();
+    }
+}
+
+bool CCEngine::setupRenderer()
+{
+    if (textureManager != nullptr)
+    {
+        textureManager->invalidateAllTextureHandles();
+    }
+    delete renderer;
+    renderer = nullptr;
+    CCCheckGLError(engineFile, 134);
+
+    renderer = new CCDeviceRenderer();
+    const bool rendererReady = renderer->setup(true);
+    CCCheckGLError(engineFile, 140);
+
+    if (textureManager == nullptr)
+    {
+        textureManager = new CCTextureManager();
+    }
+    CCCheckGLError(engineFile, 145);
+
+    if (!rendererReady)
+    {
+        return false;
+    }
+
+    textureManager->loadWhiteTexture();
+    CCCheckGLError(engineFile, 148);
+
+    textureManager->loadFont("HelveticaNeueLight");
+    textureManager->loadFont("HelveticaNeueBold");
+    CCCheckGLError(engineFile, 151);
+
+    renderer->setupOpenGL();
+    CCCheckGLError(__FILE__, __LINE__);
+    return true;
+}
+
+bool CCEngine::setupEngineThread()
+{
+    const bool ready = setupRenderer();
+    if (controls == nullptr)
+    {
+        controls = new CCDeviceControls();
+    }
+    if (ready)
+    {
+        start();
+    }
+    engineThreadRunning = true;
+    return ready;
+}
+
+bool CCEngine::updateTime()
+{
+    double now = engineClock->now();
+    // The clock is monotonic; should it ever step backwards, measure from the new reading
+    // instead of waiting for the old one to come round again or running lifetime backwards.
+    if (now < lastFrameTime)
+    {
+        lastFrameTime = now;
+    }
+    double real = now - lastFrameTime;
+    while (static_cast<double>(minFrameTime) > real)
+    {
+        engineClock->sleep(static_cast<double>(minFrameTime) - real);
+        now = engineClock->now();
+        if (now < lastFrameTime)
+        {
+            lastFrameTime = now;
+        }
+        real = now - lastFrameTime;
+    }
+    time.real = static_cast<float>(real);
+    time.delta = time.real < 0.04f ? time.real : 0.04f;
+    lastFrameTime = now;
+    return true;
+}
+
+void CCEngine::updateNativeThread()
+{
+    // Jobs posted while this batch runs wait for the next frame instead of being lost.
+    CCList<CCLambdaCallback *> batch;
+    {
+        CCNativeLockGuard lock;
+        nativeJobs.moveTo(batch);
+        for (int i = 0; i < batch.length; ++i)
+        {
+            batch.items[i]->run();
+            delete batch.items[i];
+        }
+        batch.clear();
+    }
+    if (urlManager != nullptr)
+    {
+        urlManager->updateNativeThread();
+    }
+}
+
+bool CCEngine::updateJobsThread()
+{
+    if (jobsThreadJobs.length == 0)
+    {
+        return false;
+    }
+    CCJobsThreadLock();
+    CCLambdaCallback *job = jobsThreadJobs.pop();
+    CCJobsThreadUnlock();
+    job->run();
+    delete job;
+    return true;
+}
+
+void CCEngine::updateEngineThread()
+{
+    updateTime();
+    const double workStart = engineClock->now();
+    time.lifetime += time.real;
+
+    fpsFrames++;
+    fpsTime += time.real;
+    if (fpsTime > 1.0f)
+    {
+        printf("Average FPS: %f \n", static_cast<double>(fpsFrames / fpsTime));
+        fpsFrames = 0;
+        fpsTime = 0.0f;
+    }
+
+    if (time.lifetime - lastEngineJobTime >= 0.333f && engineJobs.length > 0)
+    {
+        lastEngineJobTime = time.lifetime;
+        CCNativeThreadLock();
+        CCJobsThreadLock();
+        CCLambdaCallback *job = engineJobs.pop();
+        CCJobsThreadUnlock();
+        CCNativeThreadUnlock();
+        job->run();
+        delete job;
+    }
+
+    updateSystems();
+    updateLoop();
+
+    if (!skipRender)
+    {
+        CCAppManager::UpdateOrientation(time.delta);
+        if (renderer != nullptr)
+        {
+            renderer->clear();
+            renderFrame();
+            renderer->endFrame();
+        }
+    }
+    lastFrameWork = engineClock->now() - workStart;
+}
+
+void CCEngine::updateSystems()
+{
+    CCFileManager::ProcessQueue();
+    if (urlManager != nullptr)
+    {
+        urlManager->updateEngineThread();
+    }
+    if (collisionManager->pruneTrees > 0.0f)
+    {
+        collisionManager->pruneTrees -= time.real;
+        if (collisionManager->pruneTrees <= 0.0f)
+        {
+            CCOctreePruneTree(*collisionManager);
+        }
+    }
+}
+
+void CCEngine::updateLoop()
+{
+    for (int i = 0; i < scenes.length;)
+    {
+        CCSceneBase *scene = scenes.items[i];
+        if (scene->deleteMe)
+        {
+            removeScene(scene);
+            continue;
+        }
+        ++i;
+    }
+
+    {
+        CCNativeLockGuard lock;
+        if (controls != nullptr)
+        {
+            controls->update(time);
+        }
+    }
+
+    for (int i = 0; i < scenes.length; ++i)
+    {
+        if (scenes.items[i]->updateControls(time) && controls != nullptr && controls->touchHeld(0))
+        {
+            break;
+        }
+    }
+
+    for (int i = 0; i < updaters.length;)
+    {
+        CCUpdater *updater = updaters.items[i];
+        if (!updater->update(time.delta))
+        {
+            updaters.removeAt(i);
+            updater->destruct();
+            delete updater;
+            continue;
+        }
+        ++i;
+    }
+
+    for (int i = 0; i < scenes.length; ++i)
+    {
+        scenes.items[i]->update(time);
+    }
+}
+
+void CCEngine::renderFrame()
+{
+    textureManager->updateLoadThrottle(time.real);
+    for (int c = 0; c < cameras.length; ++c)
+    {
+        CCCameraBase *camera = cameras.items[c];
+        if (!camera->enabled || camera->frameBufferId != -1)
+        {
+            continue;
+        }
+        currentCamera = camera;
+        camera->applyViewport();
+        camera->update();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int s = 0; s < scenes.length; ++s)
+            {
+                scenes.items[s]->render(camera, pass, false);
+            }
+            for (int s = 0; s < scenes.length; ++s)
+            {
+                scenes.items[s]->render(camera, pass, true);
+            }
+        }
+    }
+}
+
+void CCEngine::restart()
+{
+    if (urlManager != nullptr)
+    {
+        urlManager->cancelAll();
+    }
+    while (scenes.length > 0)
+    {
+        removeScene(scenes.items[scenes.length - 1]);
+    }
+    start();
+}
+
+void CCEngine::addScene(CCSceneBase *scene, int index)
+{
+    scenes.add(scene);
+    scene->setup();
+    if (index != -1)
+    {
+        scenes.remove(scene);
+        scenes.add(scene, index < scenes.length ? index : -1);
+    }
+}
+
+void CCEngine::removeScene(CCSceneBase *scene)
+{
+    const bool removed = scenes.remove(scene);
+    CCAssert(removed, engineFile, 210);
+    scene->destruct();
+    delete scene;
+}
+
+void CCEngine::runOnNativeThread(CCLambdaCallback *job)
+{
+    CCNativeLockGuard lock;
+    nativeJobs.add(job);
+}
+
+void CCEngine::runOnEngineThread(CCLambdaCallback *job, int index)
+{
+    engineJobs.add(job, index == -1 ? -1 : (index < engineJobs.length ? index : -1));
+}
+
+void CCEngine::engineThreadCallback(CCLambdaCallback *job)
+{
+    CCNativeLockGuard lock;
+    runOnEngineThread(job, 0);
+}
+
+void CCEngine::runOnJobsThread(CCLambdaCallback *job, bool first)
+{
+    CCJobsThreadLock();
+    jobsThreadJobs.add(job, first ? 0 : -1);
+    CCJobsThreadUnlock();
+}

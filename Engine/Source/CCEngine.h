@@ -1,0 +1,106 @@
+// The root of the running program: owns every system and runs one frame each time the host
+// asks for it.
+#ifndef CCENGINE_H
+#define CCENGINE_H
+
+#include "Tools/CCBaseTypes.h"
+#include "Tools/CCCallbacks.h"
+
+class CCRenderer;
+class CCControls;
+class CCTextureManager;
+class CCURLManager;
+class CCCameraBase;
+class CCSceneBase;
+class CCUpdater;
+struct CCCollisionManager;
+
+struct CCTime
+{
+    float real = 0.0f;     // seconds since the previous frame, as measured
+    float delta = 0.0f;    // real, clamped to 0.04 s: what every animation uses
+    float lifetime = 0.0f; // sum of real over all frames
+};
+
+// Where the engine reads the time and waits out the frame floor. The host installs one that
+// reads the GL view's monotonic clock; tests install their own.
+class CCEngineClock
+{
+public:
+    virtual ~CCEngineClock() = default;
+    virtual double now() = 0;
+    virtual void sleep(double seconds) = 0;
+};
+
+class CCEngine
+{
+public:
+    CCEngine();
+    virtual ~CCEngine();
+
+    CCEngine(const CCEngine &) = delete;
+    CCEngine &operator=(const CCEngine &) = delete;
+
+    virtual void setupNativeThread();
+    virtual bool setupEngineThread();
+    virtual bool updateTime();
+    virtual void updateNativeThread();
+    virtual void updateEngineThread();
+    virtual bool updateJobsThread();
+    virtual void start() = 0;
+    virtual void updateLoop();
+    virtual void updateSystems();
+    virtual void restart();
+    virtual bool onShutdown(bool) { return false; }
+
+    void addScene(CCSceneBase *scene, int index = -1);
+    void removeScene(CCSceneBase *scene);
+
+    void runOnNativeThread(CCLambdaCallback *job);
+    void runOnEngineThread(CCLambdaCallback *job, int index = -1);
+    void engineThreadCallback(CCLambdaCallback *job);
+    void runOnJobsThread(CCLambdaCallback *job, bool first = false);
+
+    static void SetClock(CCEngineClock *clock);
+    static CCEngineClock *GetClock();
+
+    bool running = true;
+    bool paused = false;
+    bool engineThreadRunning = false;
+    bool skipRender = false;
+
+    CCRenderer *renderer = nullptr;
+    CCControls *controls = nullptr;
+    CCTextureManager *textureManager = nullptr;
+    CCURLManager *urlManager = nullptr;
+
+    CCList<CCCameraBase *> cameras;
+    CCList<CCSceneBase *> scenes;
+    CCCollisionManager *collisionManager = nullptr;
+    CCList<CCUpdater *> updaters;
+
+    CCTime time;
+    double lastFrameTime = 0.0;
+    int renderFlags = 1;
+    float minFrameTime = 0.02f;
+    float lastEngineJobTime = 0.0f;
+
+    CCList<CCLambdaCallback *> nativeJobs;
+    CCList<CCLambdaCallback *> engineJobs;
+    CCList<CCLambdaCallback *> jobsThreadJobs;
+
+    // The camera being drawn or updated; what the renderer and the matrix stack act on.
+    CCCameraBase *currentCamera = nullptr;
+
+    // Engine-step work of the last frame in seconds, without the frame-floor wait.
+    double lastFrameWork = 0.0;
+
+protected:
+    bool setupRenderer();
+    void renderFrame();
+};
+
+// The single engine, or null while none exists.
+extern CCEngine *gEngine;
+
+#endif

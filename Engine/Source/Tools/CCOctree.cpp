@@ -1,0 +1,5 @@
+#include "CCOctree.h"
+
+void CCOctreePruneTree(CCCollisionManager &)
+{
+}

@@ -1,0 +1,197 @@
+#include "CCGLView.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Rendering/CCRenderer.h"
+#include "Tools/CCCameraBase.h"
+#include "Tools/CCDeviceControls.h"
+
+#include <QMouseEvent>
+#include <QThread>
+#include <QTouchEvent>
+
+#include <cmath>
+
+CCGLView *gView = nullptr;
+CCScreenTouch CCGLView::mouseTouch;
+
+// The engine's time source: the view's monotonic clock, started when the view is built.
+class CCGLViewClock : public CCEngineClock
+{
+public:
+    double now() override { return gView != nullptr ? static_cast<double>(gView->clock.elapsed()) * 0.001 : 0.0; }
+    void sleep(double seconds) override
+    {
+        const unsigned long micro = static_cast<unsigned long>(seconds * 1000000.0);
+        QThread::usleep(micro > 0 ? micro : 1);
+    }
+};
+
+static CCGLViewClock viewClock;
+
+CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    touchActive = false;
+    gView = this;
+    clock.start();
+    CCEngine::SetClock(&viewClock);
+}
+
+CCGLView::~CCGLView()
+{
+    if (gMainWindow != nullptr)
+    {
+        gMainWindow->removeChild(this);
+    }
+    if (gView == this)
+    {
+        gView = nullptr;
+    }
+}
+
+void CCGLView::resizeChild(int x, int y, int width, int height)
+{
+    setMaximumSize(width - x, height - y);
+    setGeometry(x, y, width, height);
+}
+
+int CCGLView::pixelWidth() const
+{
+    return static_cast<int>(std::lround(width() * devicePixelRatioF()));
+}
+
+int CCGLView::pixelHeight() const
+{
+    return static_cast<int>(std::lround(height() * devicePixelRatioF()));
+}
+
+void CCGLView::initializeGL()
+{
+    QOpenGLWidget::initializeGL();
+    if (gEngine != nullptr)
+    {
+        gEngine->setupNativeThread();
+        gEngine->setupEngineThread();
+    }
+}
+
+void CCGLView::resizeGL(int, int)
+{
+    if (gEngine == nullptr)
+    {
+        return;
+    }
+    if (gEngine->renderer != nullptr)
+    {
+        gEngine->renderer->updateScreenSize();
+    }
+    CCAppManager::SetOrientation(CCAppManager::GetOrientationTarget(), true);
+    for (int i = 0; i < gEngine->cameras.length; ++i)
+    {
+        gEngine->cameras.items[i]->refreshViewport();
+    }
+}
+
+void CCGLView::paintGL()
+{
+    if (gEngine == nullptr || !gEngine->running)
+    {
+        return;
+    }
+    gEngine->updateNativeThread();
+    if (gEngine->paused)
+    {
+        QThread::msleep(50);
+    }
+    else
+    {
+        gEngine->updateJobsThread();
+        gEngine->updateEngineThread();
+    }
+    update();
+}
+
+static void collectTouchPoints(QTouchEvent *touch, CCList<CCTouchPoint *> &points, CCTouchPoint *storage, int capacity)
+{
+    const QList<QEventPoint> &eventPoints = touch->points();
+    for (int i = 0; i < eventPoints.size() && i < capacity; ++i)
+    {
+        const QEventPoint &point = eventPoints[i];
+        storage[i].x = static_cast<float>(point.position().x());
+        storage[i].y = static_cast<float>(point.position().y());
+        storage[i].id = point.id();
+        storage[i].released = point.state() == QEventPoint::Released;
+        points.add(&storage[i]);
+    }
+}
+
+bool CCGLView::event(QEvent *event)
+{
+    if (gEngine != nullptr && gEngine->controls != nullptr)
+    {
+        CCDeviceControls *controls = static_cast<CCDeviceControls *>(gEngine->controls);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+            type == QEvent::TouchCancel)
+        {
+            CCTouchPoint storage[16];
+            CCList<CCTouchPoint *> points;
+            collectTouchPoints(static_cast<QTouchEvent *>(event), points, storage, 16);
+            if (type == QEvent::TouchBegin)
+            {
+                controls->touchBegin(points);
+                touchActive = true;
+            }
+            else if (type == QEvent::TouchUpdate)
+            {
+                controls->touchMove(points);
+            }
+            else
+            {
+                controls->touchEnd(points);
+                touchActive = false;
+            }
+            return true;
+        }
+    }
+    return QOpenGLWidget::event(event);
+}
+
+static bool mouseIgnored(const CCGLView *view)
+{
+    return view->touchActive || gEngine == nullptr || gEngine->controls == nullptr;
+}
+
+void CCGLView::mousePressEvent(QMouseEvent *event)
+{
+    if (mouseIgnored(this))
+    {
+        return;
+    }
+    mouseTouch.x = static_cast<float>(event->position().x());
+    mouseTouch.y = static_cast<float>(event->position().y());
+    static_cast<CCDeviceControls *>(gEngine->controls)->mousePress(mouseTouch);
+}
+
+void CCGLView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (mouseIgnored(this))
+    {
+        return;
+    }
+    mouseTouch.x = static_cast<float>(event->position().x());
+    mouseTouch.y = static_cast<float>(event->position().y());
+    static_cast<CCDeviceControls *>(gEngine->controls)->mouseMove(mouseTouch);
+}
+
+void CCGLView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (mouseIgnored(this))
+    {
+        return;
+    }
+    mouseTouch.x = static_cast<float>(event->position().x());
+    mouseTouch.y = static_cast<float>(event->position().y());
+    static_cast<CCDeviceControls *>(gEngine->controls)->mouseRelease(mouseTouch);
+}

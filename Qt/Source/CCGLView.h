@@ -1,0 +1,41 @@
+// The OpenGL view: owns the drawing surface, the engine's clock, and drives every frame.
+#ifndef CCGLVIEW_H
+#define CCGLVIEW_H
+
+#include "CCMainWindow.h"
+#include "Tools/CCControls.h"
+
+#include <QElapsedTimer>
+#include <QOpenGLWidget>
+
+class CCGLView : public QOpenGLWidget, public MainWindowChild
+{
+public:
+    explicit CCGLView(QWidget *parent);
+    ~CCGLView() override;
+
+    void resizeChild(int x, int y, int width, int height) override;
+
+    // The drawing surface's size in device pixels (the widget's size times its pixel ratio).
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    bool touchActive = false;
+    QElapsedTimer clock;
+
+    // The last mouse position, as the one-finger touch of the desktop.
+    static CCScreenTouch mouseTouch;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+extern CCGLView *gView;
+
+#endif

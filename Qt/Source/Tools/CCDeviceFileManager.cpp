@@ -1,0 +1,123 @@
+#include "CCDeviceFileManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdio.h>
+
+CCDeviceFileManager::CCDeviceFileManager() : file(new QFile())
+{
+}
+
+CCDeviceFileManager::~CCDeviceFileManager()
+{
+    close();
+    delete file;
+}
+
+bool CCDeviceFileManager::open(const char *path)
+{
+    close();
+    file->setFileName(QString::fromUtf8(path));
+    if (QFileInfo(file->fileName()).isDir() || !file->open(QIODevice::ReadOnly))
+    {
+        return false;
+    }
+    isOpen = true;
+    file->seek(0);
+    const qint64 bytes = file->size();
+    // The engine's sizes are ints; anything larger cannot be held and is treated as unreadable.
+    if (bytes > 0x7ffffffe)
+    {
+        close();
+        return false;
+    }
+    fileSize = static_cast<int>(bytes);
+    position = 0;
+    return true;
+}
+
+int CCDeviceFileManager::read(char *destination, int count)
+{
+    const qint64 arrived = file->read(destination, count);
+    CCAssert(arrived == count, "../Source/Tools/CCDeviceFileManager.cpp", 56);
+    position += static_cast<int>(arrived);
+    if (arrived == 0)
+    {
+        printf("File::Read(...) : WARNING! Error reading. Code %i\n", 0);
+    }
+    return static_cast<int>(arrived);
+}
+
+void CCDeviceFileManager::seek(int offset)
+{
+    file->seek(offset);
+    position = offset;
+}
+
+void CCDeviceFileManager::seekRelative(int offset)
+{
+    position += offset;
+    file->seek(position);
+}
+
+void CCDeviceFileManager::close()
+{
+    if (isOpen)
+    {
+        file->close();
+        isOpen = false;
+    }
+    fileSize = 0;
+    position = 0;
+}
+
+void CCDeviceFileManager::ApplicationDirectory(CCText &directory)
+{
+    const QByteArray path = QCoreApplication::applicationDirPath().toUtf8();
+    directory = path.constData();
+}
+
+bool CCDeviceFileManager::SaveFile(const char *path, const char *bytes, int length)
+{
+    // Written beside the target and renamed over it only once every byte is on disk.
+    QSaveFile out(QString::fromUtf8(path));
+    if (!out.open(QIODevice::WriteOnly))
+    {
+        return false;
+    }
+    if (length > 0 && out.write(bytes, length) != length)
+    {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool CCDeviceFileManager::Exists(const char *path)
+{
+    return QFileInfo::exists(QString::fromUtf8(path));
+}
+
+bool CCDeviceFileManager::Remove(const char *path)
+{
+    return QFile::remove(QString::fromUtf8(path));
+}
+
+bool CCDeviceFileManager::MakeFolder(const char *path)
+{
+    const QString folder = QString::fromUtf8(path);
+    if (QFileInfo(folder).isDir())
+    {
+        return true;
+    }
+    if (!QDir().mkpath(folder))
+    {
+        return false;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "CCMainWindow.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <exception>
+#include <stdio.h>
+#include <stdlib.h>
+
+// The application object: the one place where an exception thrown by an event handler is
+// caught. A thrown C string is a handled failure; anything else is a bug and stops the process.
+class ApplicationClass : public QApplication
+{
+public:
+    ApplicationClass(int &argc, char **argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try
+        {
+            return QApplication::notify(receiver, event);
+        }
+        catch (const char *)
+        {
+            return false;
+        }
+        catch (...)
+        {
+            abort();
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Diagnostics are read by people and tools as they happen, also through a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // The engine draws with client-side arrays, luminance textures and wide lines, which a
+    // core profile lacks. The embedded login page shares contexts with the GL view.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    ApplicationClass *application = new ApplicationClass(argc, argv);
+    CCMainWindow *window = new CCMainWindow(nullptr);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect placement = CCMainWindow::InitialGeometry(screen != nullptr ? screen->geometry().size() : QSize(), screen != nullptr);
+    if (screen != nullptr)
+    {
+        window->setGeometry(placement);
+    }
+    else
+    {
+        window->resize(placement.size());
+    }
+
+    window->show();
+    const int result = application->exec();
+
+    delete window;
+    delete application;
+    return result;
+}

@@ -1,0 +1,293 @@
+#include "AI/CCUpdater.h"
+#include "CCEngine.h"
+#include "Scenes/CCSceneBase.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> journal;
+
+struct RecordingJob : CCLambdaCallback
+{
+    explicit RecordingJob(std::string name) : name(std::move(name)) {}
+    void run() override { journal.push_back(name); }
+    std::string name;
+};
+
+struct TestEngine : CCEngine
+{
+    void start() override
+    {
+        journal.push_back("start");
+        starts++;
+    }
+    int starts = 0;
+};
+
+struct RecordingScene : CCSceneBase
+{
+    explicit RecordingScene(std::string name) : name(std::move(name)) {}
+    void setup() override { journal.push_back("setup " + name); }
+    void destruct() override
+    {
+        journal.push_back("destruct " + name);
+        CCSceneBase::destruct();
+    }
+    bool updateScene(const CCTime &) override
+    {
+        journal.push_back("update " + name);
+        return false;
+    }
+    std::string name;
+};
+
+// Finishes after a set number of updates.
+struct CountdownUpdater : CCUpdater
+{
+    CountdownUpdater(std::string name, int updates) : name(std::move(name)), remaining(updates) {}
+    bool update(float) override
+    {
+        journal.push_back("tick " + name);
+        return --remaining > 0;
+    }
+    std::string name;
+    int remaining;
+};
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        journal.clear();
+        CCEngine::SetClock(&clock);
+        engine = new TestEngine();
+        engine->skipRender = true;
+    }
+    void TearDown() override
+    {
+        delete engine;
+        CCEngine::SetClock(nullptr);
+    }
+
+    // One host paint with the given frame time.
+    void frame(double seconds = 0.02)
+    {
+        clock.seconds += seconds;
+        engine->updateNativeThread();
+        engine->updateJobsThread();
+        engine->updateEngineThread();
+    }
+
+    FakeClock clock;
+    TestEngine *engine = nullptr;
+};
+} // namespace
+
+TEST_F(EngineTest, AFrameAfterAStallCountsInFullButAnimatesAtMostFourHundredths)
+{
+    frame(0.5);
+    EXPECT_FLOAT_EQ(0.5f, engine->time.real);
+    EXPECT_FLOAT_EQ(0.04f, engine->time.delta);
+    EXPECT_FLOAT_EQ(0.5f, engine->time.lifetime);
+
+    frame(0.03);
+    EXPECT_FLOAT_EQ(0.03f, engine->time.delta);
+    EXPECT_FLOAT_EQ(0.53f, engine->time.lifetime);
+}
+
+TEST_F(EngineTest, AFrameNeverStartsBeforeTheFrameFloor)
+{
+    frame(0.005);
+    EXPECT_GE(clock.sleeps, 1);
+    EXPECT_GE(engine->time.real, 0.02f);
+    EXPECT_LT(engine->time.real, 0.021f);
+}
+
+TEST_F(EngineTest, AClockStepBackwardsNeitherFreezesNorRunsTimeBackwards)
+{
+    frame(10.0);
+    const float lifetime = engine->time.lifetime;
+    clock.seconds -= 3600.0;
+    const double stepped = clock.seconds;
+    frame(0.0);
+    EXPECT_LT(clock.seconds - stepped, 1.0);
+    EXPECT_GE(engine->time.real, 0.0f);
+    EXPECT_LE(engine->time.real, 0.021f) << "waits one frame floor, not an hour";
+    EXPECT_GE(engine->time.lifetime, lifetime);
+}
+
+TEST_F(EngineTest, HostCompletionsJumpTheQueueWhileAppendedJobsKeepTheirOrder)
+{
+    engine->runOnEngineThread(new RecordingJob("old 1"), -1);
+    engine->runOnEngineThread(new RecordingJob("old 2"), -1);
+    for (const char *name : {"host 1", "host 2", "host 3"})
+    {
+        engine->engineThreadCallback(new RecordingJob(name));
+    }
+    engine->runOnEngineThread(new RecordingJob("front"), 0);
+
+    for (int i = 0; i < 400 && engine->engineJobs.length > 0; ++i)
+    {
+        frame();
+    }
+    EXPECT_EQ((std::vector<std::string>{"front", "host 3", "host 2", "host 1", "old 1", "old 2"}), journal);
+}
+
+TEST_F(EngineTest, EngineJobsRunOneAtATimeAtMostThreeTimesASecond)
+{
+    std::vector<float> ranAt;
+    struct TimedJob : CCLambdaCallback
+    {
+        TimedJob(std::vector<float> &ranAt, CCEngine *engine) : ranAt(ranAt), engine(engine) {}
+        void run() override { ranAt.push_back(engine->time.lifetime); }
+        std::vector<float> &ranAt;
+        CCEngine *engine;
+    };
+    for (int i = 0; i < 10; ++i)
+    {
+        engine->runOnEngineThread(new TimedJob(ranAt, engine), -1);
+    }
+    for (int i = 0; i < 400 && ranAt.size() < 10; ++i)
+    {
+        frame();
+    }
+    ASSERT_EQ(10u, ranAt.size());
+    for (size_t i = 1; i < ranAt.size(); ++i)
+    {
+        EXPECT_GE(ranAt[i] - ranAt[i - 1], 0.333f - 1e-4f);
+    }
+    EXPECT_NEAR(3.0f, ranAt.back() - ranAt.front(), 0.2f);
+}
+
+TEST_F(EngineTest, ANativeJobRunsAtTheStartOfTheNextFrameEvenWhenPostedByANativeJob)
+{
+    struct Reposting : CCLambdaCallback
+    {
+        explicit Reposting(CCEngine *engine) : engine(engine) {}
+        void run() override
+        {
+            journal.push_back("native 1");
+            engine->runOnNativeThread(new RecordingJob("native 2"));
+        }
+        CCEngine *engine;
+    };
+    engine->addScene(new RecordingScene("s"));
+    journal.clear();
+
+    engine->runOnNativeThread(new Reposting(engine));
+    frame();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"native 1", "update s", "native 2", "update s"}), journal);
+    EXPECT_EQ(0, engine->nativeJobs.length);
+}
+
+TEST_F(EngineTest, FinishedUpdatersLeaveInTheSameFrameAndTheRestStillTick)
+{
+    engine->updaters.add(new CountdownUpdater("a", 1));
+    engine->updaters.add(new CountdownUpdater("b", 1));
+    engine->updaters.add(new CountdownUpdater("c", 2));
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"tick a", "tick b", "tick c"}), journal);
+    EXPECT_EQ(1, engine->updaters.length);
+    frame();
+    EXPECT_EQ(0, engine->updaters.length);
+}
+
+TEST_F(EngineTest, ScenesMarkedForDeletionAllGoInOneFrame)
+{
+    RecordingScene *a = new RecordingScene("a");
+    RecordingScene *b = new RecordingScene("b");
+    RecordingScene *c = new RecordingScene("c");
+    engine->addScene(a);
+    engine->addScene(b);
+    engine->addScene(c);
+    a->deleteLater();
+    b->deleteLater();
+    journal.clear();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"destruct a", "destruct b", "update c"}), journal);
+    ASSERT_EQ(1, engine->scenes.length);
+    EXPECT_EQ(c, engine->scenes.items[0]);
+}
+
+TEST_F(EngineTest, AddSceneAtAnIndexSetsItUpThenMovesIt)
+{
+    engine->addScene(new RecordingScene("a"));
+    engine->addScene(new RecordingScene("b"));
+    engine->addScene(new RecordingScene("first"), 0);
+    journal.clear();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"update first", "update a", "update b"}), journal);
+}
+
+TEST_F(EngineTest, RestartRemovesScenesLastToFirstAndStartsAgain)
+{
+    engine->addScene(new RecordingScene("a"));
+    engine->addScene(new RecordingScene("b"));
+    journal.clear();
+    engine->restart();
+    EXPECT_EQ((std::vector<std::string>{"destruct b", "destruct a", "start"}), journal);
+    EXPECT_EQ(0, engine->scenes.length);
+}
+
+TEST_F(EngineTest, ShutdownDestroysScenesLastToFirstAndDropsQueuedWork)
+{
+    engine->addScene(new RecordingScene("a"));
+    engine->addScene(new RecordingScene("b"));
+    engine->runOnEngineThread(new RecordingJob("never"), -1);
+    engine->runOnNativeThread(new RecordingJob("never"));
+    engine->updaters.add(new CountdownUpdater("never", 5));
+    journal.clear();
+
+    delete engine;
+    engine = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"destruct b", "destruct a"}), journal);
+    EXPECT_EQ(nullptr, gEngine);
+}
+
+TEST_F(EngineTest, TheFrameRateLineComesOnceASecond)
+{
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 120; ++i)
+    {
+        frame(0.02);
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = output.find("Average FPS: "); at != std::string::npos;
+         at = output.find("Average FPS: ", at + 1))
+    {
+        lines++;
+        const double fps = std::stod(output.substr(at + 13));
+        EXPECT_LE(fps, 50.0001);
+        EXPECT_GE(fps, 49.0);
+    }
+    EXPECT_EQ(2u, lines);
+}
+
+TEST(EngineDeathTest, RemovingASceneThatIsNotThereStopsTheProgram)
+{
+    FakeClock clock;
+    CCEngine::SetClock(&clock);
+    struct Idle : CCEngine
+    {
+        void start() override {}
+    };
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            Idle engine;
+            RecordingScene stray("stray");
+            engine.removeScene(&stray);
+        },
+        "Engine/Source/CCEngine.cpp 210");
+    CCEngine::SetClock(nullptr);
+}
