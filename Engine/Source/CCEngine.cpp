@@ -47,15 +47,7 @@ CCEngine::CCEngine()
 
 CCEngine::~CCEngine()
 {
-    while (scenes.length > 0)
-    {
-        CCSceneBase *scene = scenes.items[scenes.length - 1];
-        scenes.length--;
-        scene->destruct();
-        delete scene;
-    }
-    scenes.clear();
-
+    CCDestructList(scenes);
     CCDeleteList(cameras);
     currentCamera = nullptr;
 

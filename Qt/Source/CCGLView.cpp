@@ -6,7 +6,9 @@
 #include "Tools/CCCameraBase.h"
 #include "Tools/CCDeviceControls.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTouchEvent>
 
@@ -28,6 +30,19 @@ public:
 };
 
 static CCGLViewClock viewClock;
+
+void CCGLView::PrepareApplication()
+{
+    // Client-side arrays, luminance textures and wide lines are missing from a core profile.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
 {
@@ -158,40 +173,38 @@ bool CCGLView::event(QEvent *event)
     return QOpenGLWidget::event(event);
 }
 
-static bool mouseIgnored(const CCGLView *view)
+bool CCGLView::takeMouse(QMouseEvent *event)
 {
-    return view->touchActive || gEngine == nullptr || gEngine->controls == nullptr;
+    // While a touch sequence runs, the window system reports the same finger as a mouse too.
+    if (touchActive || gEngine == nullptr || gEngine->controls == nullptr)
+    {
+        return false;
+    }
+    mouseTouch.x = static_cast<float>(event->position().x());
+    mouseTouch.y = static_cast<float>(event->position().y());
+    return true;
 }
 
 void CCGLView::mousePressEvent(QMouseEvent *event)
 {
-    if (mouseIgnored(this))
+    if (takeMouse(event))
     {
-        return;
+        static_cast<CCDeviceControls *>(gEngine->controls)->mousePress(mouseTouch);
     }
-    mouseTouch.x = static_cast<float>(event->position().x());
-    mouseTouch.y = static_cast<float>(event->position().y());
-    static_cast<CCDeviceControls *>(gEngine->controls)->mousePress(mouseTouch);
 }
 
 void CCGLView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (mouseIgnored(this))
+    if (takeMouse(event))
     {
-        return;
+        static_cast<CCDeviceControls *>(gEngine->controls)->mouseMove(mouseTouch);
     }
-    mouseTouch.x = static_cast<float>(event->position().x());
-    mouseTouch.y = static_cast<float>(event->position().y());
-    static_cast<CCDeviceControls *>(gEngine->controls)->mouseMove(mouseTouch);
 }
 
 void CCGLView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (mouseIgnored(this))
+    if (takeMouse(event))
     {
-        return;
+        static_cast<CCDeviceControls *>(gEngine->controls)->mouseRelease(mouseTouch);
     }
-    mouseTouch.x = static_cast<float>(event->position().x());
-    mouseTouch.y = static_cast<float>(event->position().y());
-    static_cast<CCDeviceControls *>(gEngine->controls)->mouseRelease(mouseTouch);
 }

@@ -14,6 +14,10 @@ public:
     explicit CCGLView(QWidget *parent);
     ~CCGLView() override;
 
+    // Settings that must be made before the application object exists: the GL context the
+    // engine needs, and context sharing for the embedded login page.
+    static void PrepareApplication();
+
     void resizeChild(int x, int y, int width, int height) override;
 
     // The drawing surface's size in device pixels (the widget's size times its pixel ratio).
@@ -34,6 +38,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Stores the mouse position in the mouse touch; false when the mouse is to be ignored.
+    bool takeMouse(QMouseEvent *event);
 };
 
 extern CCGLView *gView;

@@ -1,8 +1,8 @@
+#include "CCGLView.h"
 #include "CCMainWindow.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSurfaceFormat>
 
 #include <exception>
 #include <stdio.h>
@@ -37,16 +37,7 @@ int main(int argc, char **argv)
     // Diagnostics are read by people and tools as they happen, also through a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    // The engine draws with client-side arrays, luminance textures and wide lines, which a
-    // core profile lacks. The embedded login page shares contexts with the GL view.
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    CCGLView::PrepareApplication();
 
     ApplicationClass *application = new ApplicationClass(argc, argv);
     CCMainWindow *window = new CCMainWindow(nullptr);

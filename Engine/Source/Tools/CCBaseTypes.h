@@ -30,35 +30,17 @@ public:
     // Makes room for at least n elements, keeping what is stored.
     void allocate(int n)
     {
-        if (n <= allocated)
+        if (n > allocated)
         {
-            return;
+            resize(n, 105);
         }
-        T *grown = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(n)));
-        CCAssert(grown != nullptr, CCLIST_ASSERT_FILE, 105);
-        if (items != nullptr)
-        {
-            memcpy(static_cast<void *>(grown), static_cast<const void *>(items), sizeof(T) * static_cast<size_t>(length));
-            free(items);
-        }
-        items = grown;
-        allocated = n;
     }
 
     void add(T item)
     {
         if (length == allocated)
         {
-            const int capacity = length + 16;
-            T *grown = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(capacity)));
-            CCAssert(grown != nullptr, CCLIST_ASSERT_FILE, 116);
-            if (items != nullptr)
-            {
-                memcpy(static_cast<void *>(grown), static_cast<const void *>(items), sizeof(T) * static_cast<size_t>(length));
-                free(items);
-            }
-            items = grown;
-            allocated = capacity;
+            resize(length + 16, 116);
         }
         items[length++] = item;
     }
@@ -151,6 +133,20 @@ public:
     T *end() { return items + length; }
     const T *begin() const { return items; }
     const T *end() const { return items + length; }
+
+private:
+    void resize(int capacity, int assertLine)
+    {
+        T *grown = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(capacity)));
+        CCAssert(grown != nullptr, CCLIST_ASSERT_FILE, assertLine);
+        if (items != nullptr)
+        {
+            memcpy(static_cast<void *>(grown), static_cast<const void *>(items), sizeof(T) * static_cast<size_t>(length));
+            free(items);
+        }
+        items = grown;
+        allocated = capacity;
+    }
 };
 
 // Deletes every element of a list of owned CCBaseType-like pointers (destruct first) and
