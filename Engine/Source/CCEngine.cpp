@@ -8,6 +8,7 @@
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraBase.h"
 #include "Tools/CCDeviceControls.h"
+#include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
 #include "Tools/CCOctree.h"
 #include "Tools/CCURLManager.h"
@@ -82,10 +83,12 @@ CCEngine::~CCEngine()
 
 void CCEngine::setupNativeThread()
 {
+    CCFBApi::LoadSettings();
     if (urlManager == nullptr)
     {
         urlManager = new CCURLManager();
     }
+    CCFBApi::browserCallback = nullptr;
 }
 
 bool CCEngine::setupRenderer()

@@ -1,3 +1,4 @@
+#include "CCFBWebView.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     CCGLView::PrepareApplication();
+    CCFBWebView::PrepareApplication();
 
     ApplicationClass *application = new ApplicationClass(argc, argv);
     CCMainWindow *window = new CCMainWindow(nullptr);

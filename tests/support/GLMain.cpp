@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "CCFBWebView.h"
 #include "CCGLView.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     CCGLView::PrepareApplication();
+    CCFBWebView::PrepareApplication();
 
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -89,6 +89,8 @@ bool CCDeviceFileManager::SaveFile(const char *path, const char *bytes, int leng
     {
         return false;
     }
+    // Cached replies, pictures and the remembered login are the user's own: owner-only.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (length > 0 && out.write(bytes, length) != length)
     {
         out.cancelWriting();

@@ -1,0 +1,90 @@
+// The application's only door to the social service: the login address and its hand-over,
+// Graph requests answered from the cache before the network, and picture downloads.
+#ifndef CCFBAPI_H
+#define CCFBAPI_H
+
+#include "Tools/CCCallbacks.h"
+#include "Tools/CCURLManager.h"
+
+// Receives picture results; pending downloads hold it by weak reference.
+class CCFBApiInterface : public virtual CCLazyCallback
+{
+public:
+    virtual void FBApiPhoto(int state, const char *url, const char *id, const char *file)
+    {
+        (void)state;
+        (void)url;
+        (void)id;
+        (void)file;
+    }
+    ~CCFBApiInterface() override = default;
+};
+
+// Where the service lives. Compiled-in defaults for the real service; "settings.ini" in the
+// root folder may override any of them.
+struct CCFBSettings
+{
+    CCText oauthDialogURL;
+    CCText loginSuccessURL;
+    CCText graphURL;
+    CCText serviceDomain;
+    CCText clientID;
+    CCText scope;
+    CCText proxyProbeURL;
+};
+
+class CCFBApi
+{
+public:
+    static CCText GetLoginURL();
+    static bool ProcessLoginURL(const char *url);
+    static void SetAccessToken(const char *token);
+    static void LaunchBrowser(CCLambdaCallback *callback);
+    static void onBrowserClosed();
+    static void Logout();
+    static bool HasCachedLogin();
+
+    static void Request(CCURLCallback *callback, const char *path, int priority = 0, bool forceRefresh = false,
+                        float delay = 0.0f, int limit = -1, int offset = -1);
+    static void RequestURL(CCURLCallback *callback, const char *url, int priority = 0, bool forceRefresh = false,
+                           float delay = 0.0f);
+    static void RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, int priority);
+    static void RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const char *url, bool thumbnail, int priority,
+                                bool deferred);
+
+    // The token is set when its text exists and is not empty.
+    static bool HasAccessToken() { return accessToken.buffer != nullptr && accessToken.length > 0; }
+
+    // Cache file names. Ids and keys come from the service: anything but a plain file-name
+    // character is escaped so that no name reaches outside its cache folder, and a key too
+    // long for a file name is shortened with a stable hash of the whole key.
+    static void APICacheFile(CCText &file, const char *path, int limit, int offset);
+    static void URLCacheFile(CCText &file, const char *url);
+    static void PhotoCacheFile(CCText &file, const char *id, bool thumbnail);
+    static void EscapeFileName(CCText &out, const char *name);
+
+    // The address with the value of every access-token parameter replaced by "<redacted>":
+    // the form in which an address may be printed.
+    static void Redacted(CCText &out, const char *url);
+    // The text with the value of every access_token parameter or JSON member blanked.
+    static void BlankAccessTokens(CCText &out, const char *text);
+    // A body the service sent instead of an answer ("OAuthException" anywhere, or "false").
+    static bool IsRejectedBody(const char *body);
+
+    // Settings: the defaults, then "settings.ini" below the root folder; a malformed value is
+    // reported and the default kept.
+    static void LoadSettings();
+    static void ResetSettings();
+    static const CCFBSettings &Settings() { return settings; }
+
+    static CCText accessToken;
+    static CCLambdaCallback *browserCallback;
+
+private:
+    static bool ProcessCache(const char *address, const char *cacheFile, CCURLCallback *callback, int priority);
+    static void AnswerOffline(const char *address, const char *cacheFile, CCURLCallback *callback);
+
+    static CCFBSettings settings;
+};
+
+#endif
