@@ -23,10 +23,19 @@ CCDeviceURLManager::~CCDeviceURLManager()
 
 void CCDeviceURLManager::processRequest(CCURLRequest *request)
 {
+    const QUrl url = QUrl::fromEncoded(QByteArray(request->url.get(), request->url.length));
+    // Addresses come from the service's replies: only web addresses are fetched, never a
+    // local file or anything else the network manager happens to understand.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https"))
+    {
+        request->state = CCURLRequest::Failed;
+        return;
+    }
     request->state = CCURLRequest::InFlight;
     requests.add(request);
 
-    QNetworkRequest get(QUrl::fromEncoded(QByteArray(request->url.get(), request->url.length)));
+    QNetworkRequest get(url);
     get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      request->followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
     // Counts from the last bytes received, so a slow but moving transfer is never cut off;

@@ -1,0 +1,366 @@
+#include "FixtureServer.h"
+#include "NetTestSupport.h"
+#include "Tools/CCDeviceURLManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/time.h>
+#include <utime.h>
+
+namespace
+{
+class URLManagerTest : public NetTest
+{
+protected:
+    // Writes a cache file whose modification time lies the given number of seconds back.
+    void writeAgedCache(const QString &name, const QByteArray &bytes, int ageSeconds)
+    {
+        ASSERT_TRUE(scratch.write(name, bytes));
+        struct utimbuf times;
+        times.actime = times.modtime = time(nullptr) - ageSeconds;
+        ASSERT_EQ(0, utime(qPrintable(scratch.path() + "/" + name), &times));
+    }
+
+    std::vector<std::string> queuedURLs()
+    {
+        std::vector<std::string> list;
+        for (CCURLRequest *request : urls()->requestQueue)
+        {
+            list.push_back(request->url.get());
+        }
+        return list;
+    }
+};
+
+FixtureResponse echoPath(const FixtureRequest &request)
+{
+    return FixtureResponse::text("body of " + request.target);
+}
+} // namespace
+
+TEST_F(URLManagerTest, TheQueueServesHigherPrioritiesFirstAndFirstComeFirstServedWithinOne)
+{
+    urls()->requestURL("http://127.0.0.1:1/a", nullptr, 0);
+    urls()->requestURL("http://127.0.0.1:1/b", nullptr, 0);
+    urls()->requestURL("http://127.0.0.1:1/c", nullptr, 0);
+    urls()->requestURL("http://127.0.0.1:1/urgent", nullptr, 3);
+    urls()->requestURL("http://127.0.0.1:1/later", nullptr, 0);
+    urls()->requestURL("http://127.0.0.1:1/middle", nullptr, 2);
+    EXPECT_EQ((std::vector<std::string>{"http://127.0.0.1:1/urgent", "http://127.0.0.1:1/middle", "http://127.0.0.1:1/a",
+                                        "http://127.0.0.1:1/b", "http://127.0.0.1:1/c", "http://127.0.0.1:1/later"}),
+              queuedURLs());
+    EXPECT_TRUE(urls()->priorityRequestPending);
+    EXPECT_EQ(6, urls()->queuedCount());
+
+    // Asking again with another priority moves the one request; it is never duplicated.
+    urls()->requestURL("http://127.0.0.1:1/c", nullptr, 4);
+    urls()->requestURL("http://127.0.0.1:1/urgent", nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"http://127.0.0.1:1/c", "http://127.0.0.1:1/middle", "http://127.0.0.1:1/a",
+                                        "http://127.0.0.1:1/b", "http://127.0.0.1:1/later", "http://127.0.0.1:1/urgent"}),
+              queuedURLs());
+}
+
+TEST_F(URLManagerTest, TwoCallsForOneAddressShareTheRequestAndBothRunInCallOrder)
+{
+    FixtureServer server(echoPath);
+    const QByteArray url = server.base() + "/shared";
+    urls()->requestURL(url.constData(), new RecordingURLCallback(results, "first"), 0);
+    urls()->requestURL(url.constData(), new RecordingURLCallback(results, "second"), 0);
+    EXPECT_EQ(1, urls()->queuedCount());
+
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ("first", results[0].name);
+    EXPECT_EQ("second", results[1].name);
+    EXPECT_EQ(results[0].reply, results[1].reply);
+    EXPECT_EQ(CCURLRequest::Succeeded, results[1].state);
+    EXPECT_EQ("body of /shared", results[1].data);
+    EXPECT_EQ(1, server.log.size());
+}
+
+TEST_F(URLManagerTest, ASecondDownloadRunsBesideTheFirstOnlyAbovePriorityZero)
+{
+    // Every answer is held back until the test has looked.
+    FixtureServer server([](const FixtureRequest &request) {
+        FixtureResponse response = echoPath(request);
+        response.delayMs = 1500;
+        return response;
+    });
+    urls()->requestURL((server.base() + "/first").constData(), new RecordingURLCallback(results, "first"), 0);
+    urls()->requestURL((server.base() + "/normal").constData(), new RecordingURLCallback(results, "normal"), 0);
+    ASSERT_TRUE(framesUntil([&] { return server.log.size() == 1; }));
+    framesFor(200);
+    EXPECT_EQ(QStringList{"/first"}, server.targets()) << "a normal request waits for the running one";
+
+    urls()->requestURL((server.base() + "/urgent").constData(), new RecordingURLCallback(results, "urgent"), 2);
+    ASSERT_TRUE(framesUntil([&] { return server.log.size() == 2; }));
+    EXPECT_EQ((QStringList{"/first", "/urgent"}), server.targets());
+    EXPECT_EQ(2, urls()->currentRequests.length);
+
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 3; }));
+    EXPECT_EQ((QStringList{"/first", "/urgent", "/normal"}), server.targets());
+    EXPECT_FALSE(urls()->priorityRequestPending);
+}
+
+TEST_F(URLManagerTest, AFreshCacheFileAnswersAtOnceAndAStaleOneIsDownloadedAgain)
+{
+    FixtureServer server(echoPath);
+    struct Case
+    {
+        const char *name;
+        int age;
+        int cacheLife;
+        bool fromCache;
+    };
+    const Case cases[] = {
+        {"fresh", 10, 60, true},
+        {"stale", 10, 5, false},
+        {"never expires", 100000, -1, true},
+        {"exactly as old as its life", 30, 30, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        const QString file = QString("cache/api/%1.txt").arg(QString(c.name).replace(' ', '_'));
+        writeAgedCache(file, "cached body", c.age);
+        const QByteArray url = server.base() + "/" + QByteArray(c.name).replace(' ', '_');
+        urls()->requestURL(url.constData(), new RecordingURLCallback(results, c.name), 0, qPrintable(file), true,
+                           c.cacheLife, 0.0f);
+        if (c.fromCache)
+        {
+            ASSERT_EQ(1u, results.size()) << "answered inside the call";
+            EXPECT_EQ(CCURLRequest::Cached, results[0].state);
+            EXPECT_EQ(std::string("cached body", 11), results[0].data);
+            EXPECT_EQ(0, urls()->queuedCount());
+        }
+        else
+        {
+            EXPECT_TRUE(results.empty());
+            ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
+            EXPECT_EQ(CCURLRequest::Succeeded, results[0].state);
+            // Saved as the body followed by one zero byte, readable by its owner only.
+            EXPECT_EQ(QByteArray("body of /") + QByteArray(c.name).replace(' ', '_') + QByteArray(1, '\0'), cacheFile(file));
+            EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                      QFile::permissions(scratch.path() + "/" + file) &
+                          (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        }
+    }
+}
+
+TEST_F(URLManagerTest, AFailedDownloadFallsBackToACacheFileOfAnyAge)
+{
+    FixtureServer server([](const FixtureRequest &request) {
+        FixtureResponse response;
+        if (request.target.startsWith("/drop"))
+        {
+            response.drop = true;
+        }
+        else
+        {
+            response.status = 500;
+            response.reason = "Internal Server Error";
+            response.body = "broken";
+        }
+        return response;
+    });
+    writeAgedCache("cache/api/old.txt", QByteArray("old contents") + QByteArray(1, '\0'), 86400 * 30);
+    urls()->requestURL((server.base() + "/error").constData(), new RecordingURLCallback(results, "error"), 0,
+                       "cache/api/old.txt", false, -1, 0.0f);
+    urls()->requestURL((server.base() + "/drop").constData(), new RecordingURLCallback(results, "drop"), 1,
+                       "cache/api/old.txt", false, -1, 0.0f);
+    urls()->requestURL((server.base() + "/nothing").constData(), new RecordingURLCallback(results, "nothing"), 0,
+                       "cache/api/none.txt", false, -1, 0.0f);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 3; }));
+    for (const auto &result : results)
+    {
+        SCOPED_TRACE(result.name);
+        if (result.name == "nothing")
+        {
+            EXPECT_EQ(CCURLRequest::Failed, result.state);
+            EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/cache/api/none.txt"));
+        }
+        else
+        {
+            EXPECT_EQ(CCURLRequest::CachedAfterFailure, result.state);
+            EXPECT_EQ(std::string("old contents\0", 13), result.data);
+        }
+    }
+    EXPECT_EQ(QByteArray("old contents") + QByteArray(1, '\0'), cacheFile("cache/api/old.txt")) << "a failure never writes";
+}
+
+TEST_F(URLManagerTest, RequestsToAPacedDomainStartAtLeastOneSecondApart)
+{
+    FixtureServer server(echoPath);
+    FixtureServer other(echoPath, QHostAddress("127.0.0.2"));
+    urls()->setDomainTimeout("127.0.0.1", 1.0f);
+    urls()->setDomainTimeout("127.0.0.1", 5.0f); // a second registration keeps the first
+    for (const char *path : {"/one", "/two", "/three"})
+    {
+        urls()->requestURL((server.base() + path).constData(), new RecordingURLCallback(results, path), 1);
+    }
+    urls()->requestURL((other.base() + "/elsewhere").constData(), new RecordingURLCallback(results, "elsewhere"), 1);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 4; }, 20000, 0.02));
+
+    std::vector<float> starts;
+    for (const auto &result : results)
+    {
+        EXPECT_EQ(CCURLRequest::Succeeded, result.state) << result.name;
+        if (result.name != "elsewhere")
+        {
+            starts.push_back(result.timeStarted);
+        }
+    }
+    ASSERT_EQ(3u, starts.size());
+    std::sort(starts.begin(), starts.end());
+    EXPECT_GE(starts[1] - starts[0], 1.0f);
+    EXPECT_GE(starts[2] - starts[1], 1.0f);
+    EXPECT_LT(starts[2] - starts[0], 4.0f) << "paced by one second, not by five";
+}
+
+TEST_F(URLManagerTest, CancelAllDropsQueuedAndRunningRequestsWithoutRunningThem)
+{
+    FixtureServer server([](const FixtureRequest &request) {
+        FixtureResponse response = echoPath(request);
+        response.delayMs = request.target == "/after" ? 0 : 800;
+        return response;
+    });
+    urls()->requestURL((server.base() + "/running").constData(), new RecordingURLCallback(results, "running"), 0);
+    ASSERT_TRUE(framesUntil([&] { return server.log.size() == 1; }));
+    urls()->requestURL((server.base() + "/queued").constData(), new RecordingURLCallback(results, "queued"), 0);
+    urls()->requestURL((server.base() + "/second").constData(), new RecordingURLCallback(results, "second"), 1);
+    ASSERT_TRUE(framesUntil([&] { return server.log.size() == 2; }));
+    urls()->cancelAll();
+    EXPECT_EQ(0, urls()->queuedCount());
+    EXPECT_EQ(0, urls()->currentRequests.length);
+    EXPECT_FALSE(urls()->priorityRequestPending);
+
+    framesFor(1500);
+    EXPECT_TRUE(results.empty()) << "cancelled callbacks never run, late replies are dropped: " << (results.empty() ? "" : results[0].name + " " + results[0].data);
+
+    // Both download slots are free again.
+    urls()->requestURL((server.base() + "/after").constData(), new RecordingURLCallback(results, "after"), 0);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ("body of /after", results[0].data);
+}
+
+TEST_F(URLManagerTest, RedirectsAreFollowedUnlessTheRequestReadsTheLocationItself)
+{
+    FixtureServer target(echoPath, QHostAddress("127.0.0.2"));
+    FixtureServer server([&](const FixtureRequest &request) {
+        if (request.target.startsWith("/moved"))
+        {
+            return FixtureResponse::redirect(target.base() + "/landed");
+        }
+        return echoPath(request);
+    });
+    const QByteArray moved = server.base() + "/moved";
+    urls()->requestURL(moved.constData(), new RecordingURLCallback(results, "followed"), 0);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(CCURLRequest::Succeeded, results[0].state);
+    EXPECT_EQ("body of /landed", results[0].data);
+    EXPECT_EQ(0, urls()->currentRequests.length) << "the slot is free although no request has the landing address";
+
+    struct LocationCallback : CCURLCallback
+    {
+        void run() override
+        {
+            status = reply->httpStatus;
+            state = reply->state;
+            const char *header = reply->findHeader("location");
+            location = header != nullptr ? header : "";
+        }
+        int &status;
+        int &state;
+        std::string &location;
+        LocationCallback(int &status, int &state, std::string &location) : status(status), state(state), location(location) {}
+    };
+    int status = 0, state = -1;
+    std::string location;
+    urls()->requestURL(moved.constData(), new LocationCallback(status, state, location), 0, nullptr, false, 0, 0.0f, false);
+    ASSERT_TRUE(framesUntil([&] { return state != -1; }));
+    EXPECT_EQ(CCURLRequest::Succeeded, state);
+    EXPECT_EQ(302, status);
+    EXPECT_EQ((target.base() + "/landed").toStdString(), location);
+    EXPECT_EQ(1, target.log.size());
+}
+
+TEST_F(URLManagerTest, AStalledTransferFailsAfterTheInactivityTimeOutAndFreesItsSlot)
+{
+    FixtureServer server([](const FixtureRequest &request) {
+        FixtureResponse response = echoPath(request);
+        response.stall = request.target == "/silent";
+        response.stallMidBody = request.target == "/halfway";
+        response.body = QByteArray(4000, 'x');
+        return response;
+    });
+    urls()->setInactivityTimeout(400);
+    writeAgedCache("cache/api/halfway.txt", QByteArray("kept") + QByteArray(1, '\0'), 100);
+    urls()->requestURL((server.base() + "/silent").constData(), new RecordingURLCallback(results, "silent"), 0);
+    urls()->requestURL((server.base() + "/halfway").constData(), new RecordingURLCallback(results, "halfway"), 1,
+                       "cache/api/halfway.txt", false, -1, 0.0f);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }, 20000));
+    for (const auto &result : results)
+    {
+        EXPECT_EQ(result.name == "silent" ? CCURLRequest::Failed : CCURLRequest::CachedAfterFailure, result.state)
+            << result.name;
+    }
+    EXPECT_EQ(QByteArray("kept") + QByteArray(1, '\0'), cacheFile("cache/api/halfway.txt"));
+
+    urls()->requestURL((server.base() + "/fine").constData(), new RecordingURLCallback(results, "fine"), 0);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 3; }));
+    EXPECT_EQ(CCURLRequest::Succeeded, results[2].state);
+}
+
+TEST_F(URLManagerTest, AddressesOfAThousandCharactersAndMoreWork)
+{
+    FixtureServer server(echoPath);
+    const QByteArray query(3000, 'q');
+    const QByteArray url = server.base() + "/long?" + query;
+    ASSERT_GE(url.size(), 3000);
+    urls()->requestURL(url.constData(), new RecordingURLCallback(results, "long"), 0);
+    urls()->requestURL(url.constData(), new RecordingURLCallback(results, "again"), 0);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(CCURLRequest::Succeeded, results[0].state);
+    EXPECT_EQ("body of /long?" + query.toStdString(), results[0].data);
+    EXPECT_EQ(url.toStdString(), results[1].url);
+    EXPECT_EQ(1, server.log.size());
+}
+
+TEST_F(URLManagerTest, ResponseHeadersAreKeptInTheOrderReceived)
+{
+    FixtureServer server([](const FixtureRequest &) {
+        FixtureResponse response = FixtureResponse::text("x", "text/plain");
+        response.header("X-Second", "2").header("X-Third", "3");
+        return response;
+    });
+    std::vector<std::string> names;
+    struct HeaderCallback : CCURLCallback
+    {
+        explicit HeaderCallback(std::vector<std::string> &names) : names(names) {}
+        void run() override
+        {
+            for (int i = 0; i < reply->headerNames.length; ++i)
+            {
+                names.push_back(std::string(reply->headerNames.items[i]->get()) + "=" + reply->headerValues.items[i]->get());
+            }
+        }
+        std::vector<std::string> &names;
+    };
+    urls()->requestURL((server.base() + "/h").constData(), new HeaderCallback(names), 0);
+    ASSERT_TRUE(framesUntil([&] { return !names.empty(); }));
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"Content-Type=text/plain", "X-Second=2", "X-Third=3"}),
+              std::vector<std::string>(names.begin(), names.begin() + 3));
+}
+
+TEST_F(URLManagerTest, OnlyWebAddressesAreFetched)
+{
+    ASSERT_TRUE(scratch.write("secret.txt", "private"));
+    const QByteArray local = "file://" + scratch.path().toUtf8() + "/secret.txt";
+    urls()->requestURL(local.constData(), new RecordingURLCallback(results, "file"), 0);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(CCURLRequest::Failed, results[0].state);
+    EXPECT_EQ("", results[0].data);
+}
