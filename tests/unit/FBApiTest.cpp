@@ -52,7 +52,7 @@ protected:
 
     FixtureResponse answer(const FixtureRequest &request)
     {
-        const QByteArray path = request.target.left(request.target.indexOf('?'));
+        const QByteArray path = request.target.split('?').first();
         if (replies.contains(path))
         {
             return replies.value(path);

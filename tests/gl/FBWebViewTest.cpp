@@ -1,0 +1,369 @@
+#include "CCFBWebView.h"
+#include "FixtureServer.h"
+#include "TestSupport.h"
+#include "Tools/CCDeviceCredentialStore.h"
+#include "Tools/CCFBApi.h"
+#include "Tools/CCFileManager.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+const QByteArray demoEmail = "ann@example.com";
+const QByteArray demoPassword = "it's a \\ \"secret\"";
+
+// The service's login pages, as small as they can be while behaving like the real ones.
+class LoginSite
+{
+public:
+    LoginSite() : server([this](const FixtureRequest &request) { return answer(request); }) {}
+
+    FixtureResponse answer(const FixtureRequest &request)
+    {
+        const QByteArray path = request.target.split('?').first();
+        if (path == "/dialog/oauth")
+        {
+            return form("");
+        }
+        if (path == "/login")
+        {
+            const QUrlQuery fields(QString::fromUtf8(request.body).replace('+', ' '));
+            const QByteArray email = QUrl::fromPercentEncoding(fields.queryItemValue("email", QUrl::FullyEncoded).toUtf8()).toUtf8();
+            const QByteArray pass = QUrl::fromPercentEncoding(fields.queryItemValue("pass", QUrl::FullyEncoded).toUtf8()).toUtf8();
+            if (email == demoEmail && pass == password)
+            {
+                return FixtureResponse::redirect(server.base() + "/connect/login_success.html#access_token=TOKEN42&expires_in=3600",
+                                                 303);
+            }
+            return form("<p id=error>Wrong e-mail or password</p>");
+        }
+        if (path == "/deny")
+        {
+            return FixtureResponse::redirect(server.base() + "/connect/login_success.html?error_reason=user_denied", 303);
+        }
+        if (path == "/connect/login_success.html")
+        {
+            return FixtureResponse::text("<html><head><title>Success</title></head><body>Success</body></html>", "text/html");
+        }
+        if (path == "/logo.png")
+        {
+            if (brokenImage)
+            {
+                FixtureResponse missing = FixtureResponse::text("no such picture", "text/plain");
+                missing.status = 404;
+                missing.reason = "Not Found";
+                return missing;
+            }
+            QImage logo(16, 16, QImage::Format_RGB32);
+            logo.fill(Qt::blue);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            logo.save(&buffer, "PNG");
+            return FixtureResponse::text(png, "image/png");
+        }
+        if (path == "/elsewhere")
+        {
+            return FixtureResponse::text("<html><head><title>Elsewhere</title></head><body>"
+                                         "<input id=email value=''><input id=pass value=''></body></html>",
+                                         "text/html");
+        }
+        FixtureResponse missing = FixtureResponse::text("not here", "text/plain");
+        missing.status = 404;
+        missing.reason = "Not Found";
+        return missing;
+    }
+
+    FixtureResponse form(const QByteArray &message)
+    {
+        return FixtureResponse::text("<html><head><title>Log In</title></head><body>" + message +
+                                         "<img src=/logo.png>"
+                                         "<form method=post action=/login>"
+                                         "<input id=email name=email type=text>"
+                                         "<input id=pass name=pass type=password>"
+                                         "<button id=login type=submit>Log In</button></form>"
+                                         "<a id=deny href=/deny>Don't allow</a></body></html>",
+                                     "text/html");
+    }
+
+    QByteArray settingsFor(const QByteArray &dialogBase) const
+    {
+        const QByteArray domain = "127.0.0.1";
+        return "[service]\noauthDialogURL=" + dialogBase + "/dialog/oauth\nloginSuccessURL=" + server.base() +
+               "/connect/login_success.html\ngraphURL=" + server.base() + "/graph/\nserviceDomain=" + domain + "\n";
+    }
+
+    FixtureServer server;
+    QByteArray password = demoPassword;
+    bool brokenImage = false;
+};
+
+class FBWebViewTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        CCFileManager::SetRootOverride(qPrintable(scratch.path()));
+        CCFileManager::EnsureCacheFolders();
+        useDialog(site.server.base());
+        CCFBApi::SetAccessToken("");
+        window.setWindowTitle("Glimmerbox");
+        window.resize(480, 720);
+        window.show();
+    }
+    void TearDown() override
+    {
+        delete CCFBWebView::Current();
+        CCFBApi::SetAccessToken("");
+        CCFBApi::ResetSettings();
+        CCFileManager::SetRootOverride(nullptr);
+    }
+
+    void useDialog(const QByteArray &dialogBase)
+    {
+        ASSERT_TRUE(scratch.write("settings.ini", site.settingsFor(dialogBase)));
+        CCFBApi::LoadSettings();
+    }
+
+    CCFBWebView *open()
+    {
+        CCFBWebView *view = new CCFBWebView(&window);
+        view->resizeChild(0, 0, window.width(), window.height());
+        return view;
+    }
+
+    // Runs a script in the page's own world and waits for its answer.
+    static QVariant evaluate(CCFBWebView *view, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        if (view->closed)
+        {
+            return result;
+        }
+        view->webView->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        waitFor([&] { return done || view->closed; }, 10000);
+        return result;
+    }
+
+    static bool pageReady(const QPointer<CCFBWebView> &view)
+    {
+        return view == nullptr || view->closed || (view->progress == 100 && evaluate(view, "document.readyState").toString() == "complete");
+    }
+
+    static QString fieldValue(CCFBWebView *view, const char *id)
+    {
+        return evaluate(view, QString("document.getElementById('%1') ? document.getElementById('%1').value : null").arg(id)).toString();
+    }
+
+    // A real click in the middle of the page element: mouse events on the browser's widget.
+    static void click(CCFBWebView *view, const char *id)
+    {
+        const QVariantList box =
+            evaluate(view, QString("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                   "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                               .arg(id))
+                .toList();
+        ASSERT_EQ(2, box.size());
+        const QPointF point(box[0].toDouble(), box[1].toDouble());
+        QWidget *target = view->webView->focusProxy();
+        ASSERT_NE(nullptr, target);
+        const QPointF global = target->mapToGlobal(point);
+        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+
+    // Typing into the focused field, key by key.
+    static void type(CCFBWebView *view, const QString &text)
+    {
+        QWidget *target = view->webView->focusProxy();
+        for (const QChar c : text)
+        {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    ScratchFolder scratch;
+    LoginSite site;
+    QWidget window;
+};
+} // namespace
+
+TEST(FBWebViewScript, ValuesBecomeStringLiteralsThatNothingCanEnd)
+{
+    EXPECT_EQ("\"ann\"", CCFBWebView::ScriptLiteral("ann"));
+    const QString literal = CCFBWebView::ScriptLiteral("a'b\"c\\d\ne</script>\u2028");
+    for (const QChar c : QString("'\"\n</>\u2028"))
+    {
+        EXPECT_FALSE(literal.mid(1, literal.size() - 2).contains(c)) << literal.toStdString();
+    }
+}
+
+TEST_F(FBWebViewTest, TheRememberedLoginIsFilledInAndALegacyFileLosesItsPassword)
+{
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail + "\n" + demoPassword));
+    site.password = demoPassword;
+    QPointer<CCFBWebView> view = open();
+    EXPECT_EQ(demoEmail, scratch.read("cache/fb.login")) << "the password leaves the file at once";
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    EXPECT_EQ("Log In", window.windowTitle());
+    ASSERT_TRUE(waitFor([&] { return fieldValue(view, "pass") == QString::fromUtf8(demoPassword); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(demoEmail), fieldValue(view, "email"));
+
+    // The progress shows in the title while a page loads.
+    view->setProgress(42);
+    EXPECT_EQ("Log In (42%)", window.windowTitle());
+    view->setProgress(0);
+    EXPECT_EQ("Log In", window.windowTitle());
+}
+
+TEST_F(FBWebViewTest, ClickingTheLoginButtonHandsTheTokenOverAndRestoresTheTitle)
+{
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+
+    // Typed into the page: read back from it, and remembered when the view closes.
+    click(view, "email");
+    type(view, QString::fromUtf8(demoEmail));
+    click(view, "pass");
+    type(view, QString::fromUtf8(demoPassword));
+    ASSERT_TRUE(waitFor([&] { return view->email == QString::fromUtf8(demoEmail); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return view->password == QString::fromUtf8(demoPassword); }, 10000));
+
+    QPointer<CCFBWebView> watched = view;
+    click(view, "login");
+    ASSERT_TRUE(waitFor([&] { return watched == nullptr; }, 30000)) << "the view closes itself and is deleted";
+    EXPECT_STREQ("TOKEN42", CCFBApi::accessToken.get());
+    EXPECT_EQ("Glimmerbox", window.windowTitle());
+    EXPECT_EQ(demoEmail, scratch.read("cache/fb.login"));
+    EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+              QFile::permissions(scratch.path() + "/cache/fb.login") & ~(QFileDevice::ReadUser | QFileDevice::WriteUser));
+    for (const FixtureRequest &request : site.server.log)
+    {
+        EXPECT_NE("/connect/login_success.html", request.target.left(27)) << "the success page is recognised, not loaded";
+    }
+}
+
+TEST_F(FBWebViewTest, WrongCredentialsKeepThePageOpen)
+{
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    evaluate(view, "document.getElementById('email').value='ann@example.com';"
+                   "document.getElementById('pass').value='wrong';");
+    click(view, "login");
+    ASSERT_TRUE(waitFor([&] { return evaluate(view, "!!document.getElementById('error')").toBool(); }, 30000));
+    EXPECT_FALSE(view->closed);
+    EXPECT_FALSE(CCFBApi::HasAccessToken());
+}
+
+TEST_F(FBWebViewTest, LoginsThatEndWithoutATokenSayFailedToLogin)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FBWebViewTest &, QPointer<CCFBWebView>)> act;
+    };
+    const Case cases[] = {
+        {"don't allow", [](FBWebViewTest &test, QPointer<CCFBWebView> view) {
+             ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+             ASSERT_TRUE(view != nullptr && !view->closed);
+             test.click(view, "deny");
+         }},
+        {"failed image", [](FBWebViewTest &, QPointer<CCFBWebView>) {}},
+        {"unreachable page", [](FBWebViewTest &, QPointer<CCFBWebView>) {}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        site.brokenImage = false;
+        window.setWindowTitle("Glimmerbox");
+        CCFBApi::SetAccessToken("");
+        if (std::string(c.name) == "unreachable page")
+        {
+            // A port where nothing listens.
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            const quint16 closed = probe.serverPort();
+            probe.close();
+            useDialog("http://127.0.0.1:" + QByteArray::number(closed));
+        }
+        else
+        {
+            useDialog(site.server.base());
+        }
+        if (std::string(c.name) == "failed image")
+        {
+            site.brokenImage = true;
+        }
+        QPointer<CCFBWebView> view = open();
+        QPointer<CCFBWebView> watched = view;
+        c.act(*this, view);
+        ASSERT_TRUE(waitFor([&] { return watched == nullptr; }, 30000));
+        EXPECT_EQ("Failed to Login..", window.windowTitle());
+        EXPECT_FALSE(CCFBApi::HasAccessToken());
+    }
+}
+
+TEST_F(FBWebViewTest, ACertificateErrorIsNeverAcceptedAndEndsTheLogin)
+{
+    QProcess openssl;
+    ScratchFolder keys;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout",
+                              keys.file("key.pem"), "-out", keys.file("cert.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(0, openssl.exitCode()) << openssl.readAllStandardError().constData();
+    FixtureServer tls([this](const FixtureRequest &request) { return site.answer(request); }, keys.read("cert.pem"),
+                      keys.read("key.pem"));
+    useDialog(tls.base("https"));
+
+    QPointer<CCFBWebView> view = open();
+    QPointer<CCFBWebView> watched = view;
+    ASSERT_TRUE(waitFor([&] { return watched == nullptr; }, 30000));
+    EXPECT_EQ("Failed to Login..", window.windowTitle());
+    EXPECT_TRUE(tls.log.isEmpty()) << "no request went over the refused connection";
+}
+
+TEST_F(FBWebViewTest, PagesOfOtherHostsAreNeitherFilledNorRead)
+{
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+    FixtureServer other([this](const FixtureRequest &request) { return site.answer(request); }, QHostAddress("127.0.0.2"));
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    ASSERT_TRUE(waitFor([&] { return fieldValue(view, "email") == QString::fromUtf8(demoEmail); }, 10000));
+
+    view->webView->load(QUrl(QString::fromUtf8(other.base() + "/elsewhere")));
+    ASSERT_TRUE(waitFor([&] { return view->webView->title() == "Elsewhere" && pageReady(view); }, 30000));
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ("", fieldValue(view, "email")) << "the remembered e-mail stays on the login host";
+    click(view, "email");
+    type(view, "mallory");
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(QString::fromUtf8(demoEmail), view->email) << "what is typed elsewhere is not remembered";
+}
