@@ -1,4 +1,7 @@
+#include "CCEngine.h"
 #include "CCFBWebView.h"
+#include "CCGLView.h"
+#include "CCMainWindow.h"
 #include "FixtureServer.h"
 #include "TestSupport.h"
 #include "Tools/CCDeviceCredentialStore.h"
@@ -12,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -366,4 +371,178 @@ TEST_F(FBWebViewTest, PagesOfOtherHostsAreNeitherFilledNorRead)
     type(view, "mallory");
     waitFor([] { return false; }, 1000);
     EXPECT_EQ(QString::fromUtf8(demoEmail), view->email) << "what is typed elsewhere is not remembered";
+}
+
+namespace
+{
+// Waits for the credential store's answer to a read.
+std::pair<bool, QString> storedPassword(const QString &email)
+{
+    bool answered = false;
+    std::pair<bool, QString> result;
+    QObject context;
+    CCDeviceCredentialStore::ReadPassword(email, &context, [&](bool found, const QString &password) {
+        result = {found, password};
+        answered = true;
+    });
+    waitFor([&] { return answered; }, 30000);
+    return result;
+}
+} // namespace
+
+TEST_F(FBWebViewTest, WithoutACredentialStoreTheLoginStillWorksAndSaysSoOnce)
+{
+    // These tests run without any D-Bus session: no store can be reached.
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+    bool written = true;
+    bool answered = false;
+    CCDeviceCredentialStore::WritePassword("someone@example.com", "pw", [&](bool ok) {
+        written = ok;
+        answered = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 30000));
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(CCDeviceCredentialStore::unavailableReported);
+
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    ASSERT_TRUE(waitFor([&] { return fieldValue(view, "email") == QString::fromUtf8(demoEmail); }, 10000));
+    EXPECT_EQ("", fieldValue(view, "pass"));
+    click(view, "pass");
+    type(view, QString::fromUtf8(demoPassword));
+    click(view, "login");
+    ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+    EXPECT_STREQ("TOKEN42", CCFBApi::accessToken.get());
+    EXPECT_EQ(demoEmail, scratch.read("cache/fb.login"));
+}
+
+// Runs inside a private D-Bus session with a Secret Service of its own (see the next test).
+TEST_F(FBWebViewTest, KeyringSessionPasswordsLiveInTheSecretService)
+{
+    if (qEnvironmentVariable("GLIMMERBOX_KEYRING_SESSION") != "1")
+    {
+        GTEST_SKIP() << "runs only inside the private keyring session";
+    }
+    const QString email = QString::fromUtf8(demoEmail);
+    bool written = false;
+    bool answered = false;
+    // The keyring may take a moment to appear on the new bus.
+    for (int attempt = 0; attempt < 20 && !written; ++attempt)
+    {
+        answered = false;
+        CCDeviceCredentialStore::WritePassword(email, QString::fromUtf8(demoPassword), [&](bool ok) {
+            written = ok;
+            answered = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return answered; }, 30000));
+        if (!written)
+        {
+            waitFor([] { return false; }, 250);
+        }
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::make_pair(true, QString::fromUtf8(demoPassword)), storedPassword(email));
+
+    // The remembered e-mail brings its password from the store into the page.
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    ASSERT_TRUE(waitFor([&] { return fieldValue(view, "pass") == QString::fromUtf8(demoPassword); }, 15000));
+    EXPECT_EQ(email, fieldValue(view, "email"));
+    delete view.data();
+
+    // A legacy file's password moves into the store, and the file keeps the e-mail alone.
+    ASSERT_TRUE(scratch.write("cache/fb.login", "bob@example.com\nbobs password"));
+    view = open();
+    EXPECT_EQ("bob@example.com", scratch.read("cache/fb.login"));
+    ASSERT_TRUE(waitFor([&] { return storedPassword("bob@example.com").first; }, 15000));
+    EXPECT_EQ("bobs password", storedPassword("bob@example.com").second);
+    delete view.data();
+
+    // Logging out forgets the password with the e-mail.
+    CCFBApi::Logout();
+    EXPECT_FALSE(QFile::exists(scratch.path() + "/cache/fb.login"));
+    ASSERT_TRUE(waitFor([&] { return !storedPassword("bob@example.com").first; }, 15000));
+    EXPECT_EQ(std::make_pair(true, QString::fromUtf8(demoPassword)), storedPassword(email)) << "other logins stay";
+    EXPECT_FALSE(CCDeviceCredentialStore::unavailableReported);
+}
+
+TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
+{
+    // A private session bus with gnome-keyring of its own; this test binary runs the test above
+    // inside it. The keyring is stopped by its process id when the inner run is over.
+    const QString script = "export XDG_RUNTIME_DIR=\"$(mktemp -d)\" HOME=\"$(mktemp -d)\"\n"
+                           "printf 'keyring password' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &\n"
+                           "keyring=$!\n"
+                           "GLIMMERBOX_KEYRING_SESSION=1 \"$0\" --gtest_filter=FBWebViewTest.KeyringSession*\n"
+                           "status=$?\n"
+                           "kill \"$keyring\" 2>/dev/null; wait \"$keyring\" 2>/dev/null\n"
+                           "rm -rf \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"
+                           "exit $status\n";
+    QProcess inner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    inner.setProcessEnvironment(environment);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start("dbus-run-session", {"--", "sh", "-c", script, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(inner.waitForStarted(10000));
+    ASSERT_TRUE(inner.waitForFinished(240000));
+    const QByteArray output = inner.readAll();
+    EXPECT_EQ(0, inner.exitCode()) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_FALSE(output.contains("SKIPPED")) << output.constData();
+}
+
+TEST(LoginHandOver, TheLoginPageCoversTheWindowAndHandsBackToTheEngine)
+{
+    ScratchFolder scratch;
+    CCFileManager::SetRootOverride(qPrintable(scratch.path()));
+    LoginSite site;
+    ASSERT_TRUE(scratch.write("settings.ini", site.settingsFor(site.server.base())));
+    ScopeExit reset([] {
+        CCFBApi::SetAccessToken("");
+        CCFBApi::ResetSettings();
+        CCFileManager::SetRootOverride(nullptr);
+    });
+
+    CCMainWindow *window = new CCMainWindow(nullptr);
+    window->setGeometry(CCMainWindow::InitialGeometry(QSize(1920, 1080), true));
+    window->show();
+    ASSERT_TRUE(waitFor([] { return gEngine != nullptr && gEngine->engineThreadRunning; }, 10000));
+    CCEngine *engine = gEngine;
+
+    struct LoginCallback : CCLambdaCallback
+    {
+        void run() override { runs++; }
+        int runs = 0;
+    } callback;
+    CCFBApi::LaunchBrowser(&callback);
+    EXPECT_TRUE(engine->skipRender);
+    ASSERT_TRUE(waitFor([] { return CCFBWebView::Current() != nullptr; }, 10000));
+    QPointer<CCFBWebView> view = CCFBWebView::Current();
+    EXPECT_EQ(2, window->children.length);
+    EXPECT_EQ(static_cast<MainWindowChild *>(view.data()), window->children.items[1]) << "on top of the GL view";
+    EXPECT_FALSE(gView->isVisible());
+    EXPECT_EQ(QSize(480, 720), view->webView->size());
+
+    ASSERT_TRUE(waitFor([&] { return FBWebViewTest::pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed);
+    FBWebViewTest::evaluate(view, "document.getElementById('email').value='ann@example.com';"
+                                  "document.getElementById('pass').value=" +
+                                      CCFBWebView::ScriptLiteral(QString::fromUtf8(demoPassword)) + ";");
+    FBWebViewTest::click(view, "login");
+
+    ASSERT_TRUE(waitFor([&] { return callback.runs == 1; }, 30000)) << "the login scene's callback runs in a later frame";
+    EXPECT_EQ(nullptr, view.data());
+    EXPECT_EQ(1, window->children.length);
+    EXPECT_TRUE(gView->isVisible());
+    EXPECT_FALSE(engine->skipRender);
+    EXPECT_EQ("Glimmerbox", window->windowTitle());
+    EXPECT_STREQ("TOKEN42", CCFBApi::accessToken.get());
+    ASSERT_EQ(1, engine->urlManager->domainTimeouts.length) << "the service is paced from the login on";
+
+    window->close();
+    delete window;
 }

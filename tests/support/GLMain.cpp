@@ -7,6 +7,12 @@
 int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The tests never talk to a desktop session's D-Bus: a credential store there could prompt
+    // or hang. The one test that needs a store starts a private session and says so.
+    if (qEnvironmentVariable("GLIMMERBOX_KEYRING_SESSION") != "1")
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glimmerbox-test-bus");
+    }
     CCGLView::PrepareApplication();
     CCFBWebView::PrepareApplication();
 

@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QPointer>
+#include <QTimer>
 
 #include <stdio.h>
 
@@ -11,6 +12,30 @@ bool CCDeviceCredentialStore::unavailableReported = false;
 const char *CCDeviceCredentialStore::ServiceName()
 {
     return "Glimmerbox login";
+}
+
+static void reportUnavailable(const QString &reason)
+{
+    if (!CCDeviceCredentialStore::unavailableReported)
+    {
+        CCDeviceCredentialStore::unavailableReported = true;
+        printf("CCFBWebView: no credential store could be used (%s); the login password is not remembered\n",
+               reason.toUtf8().constData());
+    }
+}
+
+// A store that never answers (a keyring waiting for a prompt nobody sees) is as good as none;
+// the job may still finish later.
+static void watchJob(QKeychain::Job *job)
+{
+    QPointer<QKeychain::Job> pending(job);
+    QTimer::singleShot(15000, [pending] {
+        if (pending != nullptr)
+        {
+            reportUnavailable("no answer");
+        }
+    });
+    job->start();
 }
 
 // True when the job worked or the entry simply is not there; a store that cannot be reached
@@ -22,12 +47,7 @@ static bool storeAnswered(QKeychain::Job *job)
     {
         return true;
     }
-    if (!CCDeviceCredentialStore::unavailableReported)
-    {
-        CCDeviceCredentialStore::unavailableReported = true;
-        printf("CCFBWebView: no credential store could be used (%s); the login password is not remembered\n",
-               job->errorString().toUtf8().constData());
-    }
+    reportUnavailable(job->errorString());
     return false;
 }
 
@@ -49,7 +69,7 @@ void CCDeviceCredentialStore::ReadPassword(const QString &email, QObject *contex
             done(found, password);
         }
     });
-    job->start();
+    watchJob(job);
 }
 
 void CCDeviceCredentialStore::WritePassword(const QString &email, const QString &password, std::function<void(bool)> done)
@@ -66,7 +86,7 @@ void CCDeviceCredentialStore::WritePassword(const QString &email, const QString 
             done(ok);
         }
     });
-    job->start();
+    watchJob(job);
 }
 
 void CCDeviceCredentialStore::DeletePassword(const QString &email, std::function<void(bool)> done)
@@ -82,5 +102,5 @@ void CCDeviceCredentialStore::DeletePassword(const QString &email, std::function
             done(ok);
         }
     });
-    job->start();
+    watchJob(job);
 }
