@@ -93,6 +93,8 @@ void CCGLView::initializeGL()
 
 void CCGLView::resizeGL(int, int)
 {
+    // Touches are fractions of the widget's logical size, whatever its pixel ratio.
+    CCControls::SetSurfaceSize(static_cast<float>(width()), static_cast<float>(height()));
     if (gEngine == nullptr)
     {
         return;

@@ -4,7 +4,7 @@
 
 #include "Tools/CCControls.h"
 
-// A touch-screen point as the GL view hands it over, in widget pixels.
+// A touch-screen point as the GL view hands it over, in the widget's logical pixels.
 struct CCTouchPoint
 {
     float x = 0.0f, y = 0.0f;
@@ -15,14 +15,21 @@ struct CCTouchPoint
 class CCDeviceControls : public CCControls
 {
 public:
-    void mousePress(CCScreenTouch &) {}
-    void mouseMove(CCScreenTouch &) {}
-    void mouseRelease(CCScreenTouch &) {}
-    void touchBegin(const CCList<CCTouchPoint *> &) {}
-    void touchMove(const CCList<CCTouchPoint *> &) {}
-    void touchEnd(const CCList<CCTouchPoint *> &) {}
+    // The desktop mouse is the first finger; positions in the widget's logical pixels.
+    void mousePress(CCScreenTouch &handle);
+    void mouseMove(CCScreenTouch &handle);
+    void mouseRelease(CCScreenTouch &handle);
 
+    void touchBegin(const CCList<CCTouchPoint *> &points);
+    void touchMove(const CCList<CCTouchPoint *> &points);
+    void touchEnd(const CCList<CCTouchPoint *> &points);
+
+    // Slots for touch-screen contacts; a record's usingTouch points at one of them.
     CCScreenTouch screenTouches[2];
+
+private:
+    void updateFromPoint(const CCTouchPoint &point);
+    void refreshInUse();
 };
 
 #endif
