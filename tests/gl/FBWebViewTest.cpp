@@ -4,6 +4,7 @@
 #include "CCMainWindow.h"
 #include "FixtureServer.h"
 #include "TestSupport.h"
+#include "WebPageDriver.h"
 #include "Tools/CCDeviceCredentialStore.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
@@ -152,64 +153,11 @@ public:
         return view;
     }
 
-    // Runs a script in the page's own world and waits for its answer.
-    static QVariant evaluate(CCFBWebView *view, const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        if (view->closed)
-        {
-            return result;
-        }
-        view->webView->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        waitFor([&] { return done || view->closed; }, 10000);
-        return result;
-    }
-
-    static bool pageReady(const QPointer<CCFBWebView> &view)
-    {
-        return view == nullptr || view->closed || (view->progress == 100 && evaluate(view, "document.readyState").toString() == "complete");
-    }
-
-    static QString fieldValue(CCFBWebView *view, const char *id)
-    {
-        return evaluate(view, QString("document.getElementById('%1') ? document.getElementById('%1').value : null").arg(id)).toString();
-    }
-
-    // A real click in the middle of the page element: mouse events on the browser's widget.
-    static void click(CCFBWebView *view, const char *id)
-    {
-        const QVariantList box =
-            evaluate(view, QString("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                                   "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                               .arg(id))
-                .toList();
-        ASSERT_EQ(2, box.size());
-        const QPointF point(box[0].toDouble(), box[1].toDouble());
-        QWidget *target = view->webView->focusProxy();
-        ASSERT_NE(nullptr, target);
-        const QPointF global = target->mapToGlobal(point);
-        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
-
-    // Typing into the focused field, key by key.
-    static void type(CCFBWebView *view, const QString &text)
-    {
-        QWidget *target = view->webView->focusProxy();
-        for (const QChar c : text)
-        {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QApplication::sendEvent(target, &release);
-        }
-    }
+    static QVariant evaluate(CCFBWebView *view, const QString &script) { return WebPageDriver::evaluate(view, script); }
+    static bool pageReady(const QPointer<CCFBWebView> &view) { return WebPageDriver::pageReady(view); }
+    static QString fieldValue(CCFBWebView *view, const char *id) { return WebPageDriver::fieldValue(view, id); }
+    static void click(CCFBWebView *view, const char *id) { WebPageDriver::click(view, id); }
+    static void type(CCFBWebView *view, const QString &text) { WebPageDriver::type(view, text); }
 
     ScratchFolder scratch;
     LoginSite site;
