@@ -10,8 +10,8 @@ class CCTextureFontPage
 {
 public:
     // Drawn text is cut to fewer than this many bytes and at most this many lines.
-    static const int MaxTextLength = 2048;
-    static const int MaxLines = 64;
+    static constexpr int MaxTextLength = 2048;
+    static constexpr int MaxLines = 64;
 
     struct Letter
     {

@@ -35,8 +35,8 @@ class CCTextureManager
 {
 public:
     // Memory budget: eviction starts above the first and goes on down to the second.
-    static const unsigned EvictAbove = 33554432;
-    static const unsigned EvictTo = 25165824;
+    static constexpr unsigned EvictAbove = 33554432;
+    static constexpr unsigned EvictTo = 25165824;
 
     CCTextureManager();
     virtual ~CCTextureManager();

@@ -13,8 +13,8 @@ struct CCOctree;
 class CCCameraBase
 {
 public:
-    static const int MatrixStackSize = 15;
-    static const int MaxVisibleObjects = 2048;
+    static constexpr int MatrixStackSize = 15;
+    static constexpr int MaxVisibleObjects = 2048;
 
     // The camera being updated or drawn: what the matrix stack and the renderer act on.
     static CCCameraBase *CurrentCamera;

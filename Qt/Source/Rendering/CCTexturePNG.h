@@ -10,7 +10,7 @@ class CCTexturePNG : public CCTextureBase
 {
 public:
     // Decoding stops rather than allocate more than this for one picture.
-    static const int AllocationLimitMB = 256;
+    static constexpr int AllocationLimitMB = 256;
 
     // How a decoded picture goes to GL.
     struct Upload
