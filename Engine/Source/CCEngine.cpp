@@ -358,6 +358,8 @@ void CCEngine::renderFrame()
     {
         textureManager->updateLoadThrottle(time.real);
     }
+    // Each collideable's visible flag is cleared here for the frame once the collision tree
+    // keeps its list; the cameras' scans set it again.
     for (int c = 0; c < cameras.length; ++c)
     {
         CCCameraBase *camera = cameras.items[c];

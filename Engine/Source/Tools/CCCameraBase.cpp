@@ -196,10 +196,13 @@ void CCCameraBase::update()
 
 void CCCameraBase::scanVisibleObjects()
 {
-    // The collision tree fills this list from the frustum planes (the camera's own tree when
-    // octreeRoot is set, the engine's otherwise). Until objects are indexed nothing is listed.
+    // The collision tree fills the list from the frustum planes (the camera's own tree when
+    // octreeRoot is set, the engine's otherwise); until objects are indexed nothing is listed.
     visibleCollideables.length = 0;
-    for (int i = 0; i < visibleCollideables.length && i < MaxVisibleObjects; ++i)
+
+    // The draw order starts as the order found.
+    const int found = visibleCollideables.length < MaxVisibleObjects ? visibleCollideables.length : MaxVisibleObjects;
+    for (int i = 0; i < found; ++i)
     {
         visibleOrder[i] = i;
     }
