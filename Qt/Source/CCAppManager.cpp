@@ -292,8 +292,8 @@ void CCAppManager::SetOrientation(float angle, bool animate)
 {
     orientationTarget = angle;
     orientationPending = animate ? 1 : 2;
-    // The touch thresholds follow the rotation; the touch state recomputes them from the
-    // renderer's size when it is asked to.
+    // The touch thresholds follow the rotation target: this is where the touch state is asked
+    // to recompute them (refreshThresholds), once it offers that.
 }
 
 void CCAppManager::UpdateOrientation(float delta)
