@@ -4,6 +4,7 @@
 #include "CCAppManager.h"
 #include "Rendering/CCDeviceRenderer.h"
 #include "Rendering/CCOpenGL.h"
+#include "Rendering/CCRenderer.h"
 #include "Rendering/CCTextureManager.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraBase.h"
@@ -50,7 +51,7 @@ CCEngine::~CCEngine()
 {
     CCDestructList(scenes);
     CCDeleteList(cameras);
-    currentCamera = nullptr;
+    CCCameraBase::SetCurrentCamera(nullptr);
 
     if (urlManager != nullptr)
     {
@@ -280,6 +281,11 @@ void CCEngine::updateLoop()
         CCNativeLockGuard lock;
         if (controls != nullptr)
         {
+            // Each camera sees the touches of this frame in its own viewport's terms.
+            for (int i = 0; i < cameras.length; ++i)
+            {
+                cameras.items[i]->updateControls();
+            }
             controls->update(time);
         }
     }
@@ -311,9 +317,52 @@ void CCEngine::updateLoop()
     }
 }
 
+// The visible collideables of a camera are drawn from the collision tree's scan; with nothing
+// indexed yet these draw nothing.
+static void renderVisibleCollideables(CCCameraBase *, int, bool)
+{
+}
+
+static void renderCollisionTreeDebug()
+{
+}
+
+void CCEngine::renderCamera(CCCameraBase *camera)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        GLDisableBlend();
+        for (int s = 0; s < scenes.length; ++s)
+        {
+            scenes.items[s]->render(camera, pass, false);
+        }
+        renderVisibleCollideables(camera, pass, false);
+
+        GLEnableBlend();
+        if (pass == 1)
+        {
+            if ((renderFlags & 4) != 0)
+            {
+                renderCollisionTreeDebug();
+            }
+            GLDisableDepthTest();
+        }
+        for (int s = 0; s < scenes.length; ++s)
+        {
+            scenes.items[s]->render(camera, pass, true);
+        }
+        renderVisibleCollideables(camera, pass, true);
+    }
+}
+
 void CCEngine::renderFrame()
 {
-    textureManager->updateLoadThrottle(time.real);
+    if (textureManager != nullptr)
+    {
+        textureManager->updateLoadThrottle(time.real);
+    }
+    // Each collideable's visible flag is cleared here for the frame once the collision tree
+    // keeps its list; the cameras' scans set it again.
     for (int c = 0; c < cameras.length; ++c)
     {
         CCCameraBase *camera = cameras.items[c];
@@ -321,21 +370,62 @@ void CCEngine::renderFrame()
         {
             continue;
         }
-        currentCamera = camera;
+        CCCameraBase::SetCurrentCamera(camera);
         camera->applyViewport();
+        GLEnableDepthTest();
+        GLSetProjectionEnabled(true);
         camera->update();
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            for (int s = 0; s < scenes.length; ++s)
-            {
-                scenes.items[s]->render(camera, pass, false);
-            }
-            for (int s = 0; s < scenes.length; ++s)
-            {
-                scenes.items[s]->render(camera, pass, true);
-            }
-        }
+        renderCamera(camera);
+        GLSetProjectionEnabled(false);
     }
+}
+
+void CCEngine::renderFrameBuffer(int index)
+{
+    if (renderer == nullptr)
+    {
+        return;
+    }
+    CCCameraBase *previousCamera = CCCameraBase::CurrentCamera;
+    const bool depthTest = GLIsDepthTestEnabled();
+    const bool blend = GLIsBlendEnabled();
+    const bool projection = GLIsProjectionEnabled();
+
+    bool bound = false;
+    for (int c = 0; c < cameras.length; ++c)
+    {
+        CCCameraBase *camera = cameras.items[c];
+        if (!camera->enabled || camera->frameBufferId != index)
+        {
+            continue;
+        }
+        if (!bound)
+        {
+            renderer->frameBufferManager.bindFrameBuffer(index);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            bound = true;
+        }
+        CCCameraBase::SetCurrentCamera(camera);
+        camera->applyViewport();
+        GLEnableDepthTest();
+        GLSetProjectionEnabled(true);
+        camera->update();
+        renderCamera(camera);
+    }
+    if (!bound)
+    {
+        return;
+    }
+    renderer->frameBufferManager.releaseFrameBuffer();
+
+    CCCameraBase::SetCurrentCamera(previousCamera);
+    if (previousCamera != nullptr)
+    {
+        previousCamera->applyViewport();
+    }
+    depthTest ? GLEnableDepthTest() : GLDisableDepthTest();
+    blend ? GLEnableBlend() : GLDisableBlend();
+    GLSetProjectionEnabled(projection);
 }
 
 void CCEngine::restart()

@@ -89,15 +89,18 @@ public:
     CCList<CCLambdaCallback *> engineJobs;
     CCList<CCLambdaCallback *> jobsThreadJobs;
 
-    // The camera being drawn or updated; what the renderer and the matrix stack act on.
-    CCCameraBase *currentCamera = nullptr;
-
     // Engine-step work of the last frame in seconds, without the frame-floor wait.
     double lastFrameWork = 0.0;
+
+    // Draws the cameras whose target is frame buffer index into it, then restores the
+    // camera, viewport and depth and blend states that were current.
+    void renderFrameBuffer(int index);
 
 protected:
     bool setupRenderer();
     void renderFrame();
+    // Both passes of one camera, opaque then transparent objects in each.
+    void renderCamera(CCCameraBase *camera);
 };
 
 // The single engine, or null while none exists.

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "Tools/CCFileManager.h"
 
+#include <QFile>
 #include <QOpenGLContext>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,12 @@ struct WitnessScene : CCSceneBase
 class HostShellTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CCFileManager::SetRootOverride(qPrintable(scratch.path())); }
+    void SetUp() override
+    {
+        // The engine's set-up reads the shaders, white texture and font pages.
+        QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
+        CCFileManager::SetRootOverride(qPrintable(scratch.path()));
+    }
     void TearDown() override { CCFileManager::SetRootOverride(nullptr); }
     ScratchFolder scratch;
 };

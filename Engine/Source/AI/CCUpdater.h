@@ -1,4 +1,4 @@
-// Anything advanced once per frame with the frame's time step.
+// Anything advanced once per frame with the frame's time step: animations and timers.
 #ifndef CCUPDATER_H
 #define CCUPDATER_H
 
@@ -16,6 +16,25 @@ public:
 
 protected:
     bool destructed = false;
+};
+
+// Counts real time down and runs its callbacks each time it expires.
+class CCTimer : public CCUpdater
+{
+public:
+    ~CCTimer() override;
+
+    void start(float seconds);
+    void stop() { running = false; }
+    void restart();
+    // Counts down by the frame's real (unclamped) duration, not by delta.
+    bool update(float delta) override;
+
+    bool running = false;
+    float time = 0.0f;
+    float interval = 0.0f;
+    // Owned; they stay in the list and run again on every expiry.
+    CCList<CCLambdaCallback *> onTime;
 };
 
 #endif

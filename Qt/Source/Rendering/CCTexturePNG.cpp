@@ -1,0 +1,223 @@
+#include "CCTexturePNG.h"
+
+#include "CCEngine.h"
+#include "Rendering/CCOpenGL.h"
+#include "Rendering/CCTextureManager.h"
+#include "Tools/CCFileManager.h"
+
+#include <QImage>
+#include <QImageReader>
+
+#include <string.h>
+
+bool CCTexturePNG::ExtensionListHas(const char *extensions, const char *word)
+{
+    if (extensions == nullptr || word == nullptr || word[0] == '\0')
+    {
+        return false;
+    }
+    const size_t length = strlen(word);
+    const char *found = extensions;
+    while ((found = strstr(found, word)) != nullptr)
+    {
+        const bool startsWord = found == extensions || found[-1] == ' ';
+        const bool endsWord = found[length] == ' ' || found[length] == '\0';
+        if (startsWord && endsWord)
+        {
+            return true;
+        }
+        found += length;
+    }
+    return false;
+}
+
+bool CCTexturePNG::HasBGRAExtension()
+{
+    static int known = -1;
+    if (known == -1)
+    {
+        const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+        known = ExtensionListHas(extensions, "GL_IMG_texture_format_BGRA8888") ? 1 : 0;
+    }
+    return known == 1;
+}
+
+int CCTexturePNG::MaxTextureSize()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    // Every GL 2 implementation takes at least this much.
+    return size >= 64 ? size : 2048;
+}
+
+// True when every pixel is grey (red = green = blue), alpha aside.
+static bool allGrey(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+    {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QRgb pixel = line[x];
+            if (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+CCTexturePNG::Upload CCTexturePNG::PrepareImage(QImage &image, bool bgraUpload)
+{
+    Upload upload;
+    switch (image.format())
+    {
+    case QImage::Format_Grayscale8:
+        upload.internalFormat = upload.pixelFormat = GL_LUMINANCE;
+        upload.bytesPerPixel = 1;
+        return upload;
+    case QImage::Format_RGB888:
+        upload.internalFormat = upload.pixelFormat = GL_RGB;
+        upload.bytesPerPixel = 3;
+        return upload;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        // Palettes, 1-bit, 16 bits per channel, RGB16, CMYK and the rest: never uploaded as
+        // they are (a 16-bit format is not luminance-alpha).
+        image.convertTo(QImage::Format_ARGB32);
+        break;
+    }
+
+    // Grey with alpha (a font page, a grey-and-alpha PNG) needs two bytes a pixel, not four.
+    if (image.format() == QImage::Format_ARGB32 && allGrey(image))
+    {
+        // Any two-bytes-a-pixel image serves as the buffer: grey then alpha for each pixel.
+        QImage packed(image.width(), image.height(), QImage::Format_Grayscale16);
+        for (int y = 0; y < image.height(); ++y)
+        {
+            const QRgb *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            uchar *out = packed.scanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+            {
+                out[x * 2] = static_cast<uchar>(qRed(in[x]));
+                out[x * 2 + 1] = static_cast<uchar>(qAlpha(in[x]));
+            }
+        }
+        image = packed;
+        upload.internalFormat = upload.pixelFormat = GL_LUMINANCE_ALPHA;
+        upload.bytesPerPixel = 2;
+        return upload;
+    }
+
+    upload.internalFormat = GL_RGBA;
+    upload.bytesPerPixel = 4;
+    if (bgraUpload)
+    {
+        upload.pixelFormat = GL_BGRA;
+        return upload;
+    }
+    // QImage keeps 32-bit pixels as B, G, R, A bytes on this machine's byte order; GL_RGBA
+    // wants R first.
+    upload.pixelFormat = GL_RGBA;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+        {
+            uchar *pixel = line + x * 4;
+            const uchar blue = pixel[0];
+            pixel[0] = pixel[2];
+            pixel[2] = blue;
+        }
+    }
+    return upload;
+}
+
+bool CCTexturePNG::load(const char *path, CCResourceType, bool)
+{
+    CCText fullPath;
+    if (!CCFileManager::GetFilePath(fullPath, path))
+    {
+        return false;
+    }
+
+    QImageReader reader(QString::fromUtf8(fullPath.get()));
+    reader.setAllocationLimit(AllocationLimitMB);
+    reader.setAutoTransform(false);
+    // Decode big photos straight at a size GL takes, where the format allows it.
+    const QSize size = reader.size();
+    const int maxSize = MaxTextureSize();
+    if (size.isValid() && (size.width() > maxSize || size.height() > maxSize))
+    {
+        reader.setScaledSize(size.scaled(maxSize, maxSize, Qt::KeepAspectRatio));
+    }
+    QImage image;
+    if (!reader.read(&image))
+    {
+        return false;
+    }
+    return loadImage(image);
+}
+
+bool CCTexturePNG::loadImage(QImage image)
+{
+    if (image.isNull())
+    {
+        return false;
+    }
+    const int maxSize = MaxTextureSize();
+    if (image.width() > maxSize || image.height() > maxSize)
+    {
+        image = image.scaled(maxSize, maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    const Upload upload = PrepareImage(image, HasBGRAExtension());
+    imageWidth = allocatedWidth = image.width();
+    imageHeight = allocatedHeight = image.height();
+    allocatedBytes = allocatedWidth * allocatedHeight * upload.bytesPerPixel;
+
+    CCTextureManager *textureManager = gEngine != nullptr ? gEngine->textureManager : nullptr;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glName = name;
+    if (textureManager != nullptr)
+    {
+        textureManager->bindGLTexture(glName);
+    }
+    else
+    {
+        glBindTexture(GL_TEXTURE_2D, glName);
+    }
+
+    // Errors left by earlier calls are not this upload's.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    // QImage rows are padded to four bytes: GL's default row alignment.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(upload.internalFormat), allocatedWidth, allocatedHeight, 0,
+                 upload.pixelFormat, GL_UNSIGNED_BYTE, image.constBits());
+    const bool uploaded = glGetError() == GL_NO_ERROR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    if (textureManager != nullptr)
+    {
+        textureManager->bindGLTexture(0);
+    }
+    else
+    {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    if (!uploaded)
+    {
+        // The caller deletes this texture, which frees the GL name.
+        return false;
+    }
+    return true;
+}

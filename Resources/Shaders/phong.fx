@@ -1,0 +1,43 @@
+// Per-pixel diffuse and specular light from one directional light given in eye space.
+
+varying vec2 ps_texCoord;
+varying vec3 ps_normal;
+varying vec3 ps_eyePosition;
+
+#ifdef VERTEX_SHADER
+uniform mat4 u_modelViewProjectionMatrix;
+uniform mat4 u_modelViewMatrix;
+uniform mat4 u_modelNormalMatrix;
+
+attribute vec4 vs_position;
+attribute vec2 vs_texCoord;
+attribute vec3 vs_normal;
+
+void main()
+{
+    ps_texCoord = vs_texCoord;
+    ps_normal = (u_modelNormalMatrix * vec4(vs_normal, 0.0)).xyz;
+    ps_eyePosition = (u_modelViewMatrix * vs_position).xyz;
+    gl_Position = u_modelViewProjectionMatrix * vs_position;
+}
+#endif
+
+#ifdef PIXEL_SHADER
+uniform vec4 u_modelColour;
+uniform vec3 u_lightPosition;
+uniform vec4 u_lightDiffuse;
+uniform sampler2D s_diffuseTexture;
+
+void main()
+{
+    vec3 normal = normalize(ps_normal);
+    vec3 light = normalize(u_lightPosition);
+    vec3 view = normalize(-ps_eyePosition);
+    float diffuse = max(dot(normal, light), 0.0);
+    float specular = pow(max(dot(reflect(-light, normal), view), 0.0), 16.0);
+
+    vec4 surface = texture2D(s_diffuseTexture, ps_texCoord) * u_modelColour;
+    vec3 lit = surface.rgb * (0.25 + 0.75 * diffuse * u_lightDiffuse.rgb) + u_lightDiffuse.rgb * specular * 0.3;
+    gl_FragColor = vec4(lit, surface.a);
+}
+#endif

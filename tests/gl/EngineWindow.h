@@ -1,0 +1,58 @@
+// The real window, GL view and engine in this process, with a scratch root folder that sees
+// the built resources. Tests work with the GL context made current between frames.
+#ifndef ENGINEWINDOW_H
+#define ENGINEWINDOW_H
+
+#include "CCEngine.h"
+#include "CCGLView.h"
+#include "CCMainWindow.h"
+#include "Rendering/CCRenderer.h"
+#include "TestSupport.h"
+#include "Tools/CCFileManager.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+class EngineWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
+        CCFileManager::SetRootOverride(qPrintable(scratch.path()));
+        window = new CCMainWindow(nullptr);
+        window->setGeometry(CCMainWindow::InitialGeometry(QSize(1920, 1080), true));
+        window->show();
+        ASSERT_TRUE(waitFor([] { return gEngine != nullptr && gEngine->engineThreadRunning && gView != nullptr; }, 20000));
+        engine = gEngine;
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+        {
+            if (gView != nullptr)
+            {
+                gView->doneCurrent();
+            }
+            window->close();
+            delete window;
+        }
+        CCFileManager::SetRootOverride(nullptr);
+    }
+
+    // A picture in the scratch root's cache folder; returns its name relative to the root.
+    QString writePicture(const QString &name, const QImage &image, const char *format = "PNG")
+    {
+        const QString relative = "cache/photos/" + name;
+        EXPECT_TRUE(image.save(scratch.file(relative), format)) << qPrintable(relative);
+        return relative;
+    }
+
+    ScratchFolder scratch;
+    CCMainWindow *window = nullptr;
+    CCEngine *engine = nullptr;
+};
+
+#endif

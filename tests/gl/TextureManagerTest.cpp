@@ -1,0 +1,309 @@
+// OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
+#include "Rendering/CCOpenGL.h"
+
+#include "EngineWindow.h"
+#include "Rendering/CCTextureManager.h"
+#include "Rendering/CCTexturePNG.h"
+#include "Tools/CCCameraAppUI.h"
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class TextureManagerTest : public EngineWindow
+{
+protected:
+    void SetUp() override
+    {
+        EngineWindow::SetUp();
+        gView->makeCurrent();
+        textures = engine->textureManager;
+    }
+
+    // Binds with the throttle out of the way.
+    bool bindNow(int index)
+    {
+        textures->loadsThisPeriod = 0;
+        return textures->bindTexture(index);
+    }
+
+    int assign(const QString &name, bool load = false, bool resident = false)
+    {
+        return textures->assignTextureIndex(qPrintable(name), Resource_Cached, false, load, resident);
+    }
+
+    // The texture's pixels as GL holds them, read back as RGBA bytes.
+    std::vector<unsigned char> texels(const CCTextureBase *texture)
+    {
+        std::vector<unsigned char> bytes(static_cast<size_t>(texture->allocatedWidth * texture->allocatedHeight * 4));
+        glBindTexture(GL_TEXTURE_2D, texture->glName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        textures->rebindCurrentTexture();
+        return bytes;
+    }
+
+    GLint internalFormat(const CCTextureBase *texture)
+    {
+        GLint format = 0;
+        glBindTexture(GL_TEXTURE_2D, texture->glName);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        textures->rebindCurrentTexture();
+        return format;
+    }
+
+    CCTextureManager *textures = nullptr;
+};
+
+QImage solid(int width, int height, QRgb colour, QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes)
+    {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// A PNG whose header promises a picture far larger than any allowance, with no real data.
+QByteArray hugePngHeader()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        const auto be32 = [&](quint32 value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+            {
+                png.append(static_cast<char>((value >> shift) & 0xff));
+            }
+        };
+        be32(static_cast<quint32>(data.size()));
+        QByteArray body = QByteArray(type, 4) + data;
+        png.append(body);
+        be32(crc32(body));
+    };
+    QByteArray header;
+    for (quint32 value : {30000u, 30000u})
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+        {
+            header.append(static_cast<char>((value >> shift) & 0xff));
+        }
+    }
+    header.append("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, no interlace
+    chunk("IHDR", header);
+    chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk("IEND", QByteArray());
+    return png;
+}
+} // namespace
+
+TEST_F(TextureManagerTest, TheWhiteTextureIsIndexZeroAndANameKeepsItsIndex)
+{
+    CCTextureHandle *white = textures->getHandle(0);
+    ASSERT_NE(nullptr, white);
+    EXPECT_STREQ("Resources/Textures/white.png", white->filename.get());
+    ASSERT_NE(nullptr, white->texture);
+    EXPECT_TRUE(white->alwaysResident);
+    // The two font pages come next and stay loaded.
+    EXPECT_TRUE(textures->getHandle(1)->alwaysResident);
+    EXPECT_NE(nullptr, textures->getHandle(2)->texture);
+    EXPECT_EQ(unsigned(GL_LUMINANCE_ALPHA), unsigned(internalFormat(textures->getHandle(1)->texture)))
+        << "font pages are white glyphs on clear: grey with alpha";
+
+    const QString name = writePicture("same.png", solid(4, 4, qRgb(10, 200, 30)));
+    const int index = assign(name);
+    EXPECT_GT(index, 2);
+    EXPECT_EQ(index, assign(name));
+    EXPECT_EQ(nullptr, textures->getHandle(index)->texture) << "assigning alone loads nothing";
+    EXPECT_EQ(index, assign(name, true));
+    CCTextureBase *loaded = textures->getHandle(index)->texture;
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(index, assign(name, true));
+    EXPECT_EQ(loaded, textures->getHandle(index)->texture) << "asking again with load does not reload";
+}
+
+TEST_F(TextureManagerTest, EachPictureKindUploadsInItsFormatWithItsColours)
+{
+    QImage grey(4, 2, QImage::Format_Grayscale8);
+    grey.fill(77);
+    QImage greyAlpha = solid(4, 2, qRgba(200, 200, 200, 100));
+    QImage colour = solid(4, 2, qRgba(255, 0, 0, 255));
+    colour.setPixel(1, 0, qRgba(0, 0, 255, 60));
+    QImage palette = solid(4, 2, qRgb(0, 255, 0)).convertToFormat(QImage::Format_Indexed8);
+
+    struct Case
+    {
+        const char *name;
+        QImage image;
+        GLint format;
+        int bytes;
+        std::vector<unsigned char> first, second;
+    };
+    const std::vector<Case> cases = {
+        // Read back as RGBA, GL puts luminance in red alone.
+        {"grey", grey, GL_LUMINANCE, 1, {77, 0, 0, 255}, {77, 0, 0, 255}},
+        {"grey with alpha", greyAlpha, GL_LUMINANCE_ALPHA, 2, {200, 0, 0, 100}, {200, 0, 0, 100}},
+        {"colour with alpha", colour, GL_RGBA, 4, {255, 0, 0, 255}, {0, 0, 255, 60}},
+        {"opaque colour", solid(4, 2, qRgb(255, 128, 0), QImage::Format_RGB32), GL_RGBA, 4, {255, 128, 0, 255}, {255, 128, 0, 255}},
+        {"palette", palette, GL_RGBA, 4, {0, 255, 0, 255}, {0, 255, 0, 255}},
+    };
+    for (const Case &c : cases)
+    {
+        const int index = assign(writePicture(QString(c.name).replace(' ', '_') + ".png", c.image));
+        ASSERT_TRUE(bindNow(index)) << c.name;
+        const CCTextureBase *texture = textures->getHandle(index)->texture;
+        EXPECT_EQ(c.format, internalFormat(texture)) << c.name;
+        EXPECT_EQ(4 * 2 * c.bytes, texture->allocatedBytes) << c.name;
+        EXPECT_EQ(4, texture->imageWidth) << c.name;
+        const std::vector<unsigned char> bytes = texels(texture);
+        EXPECT_EQ(c.first, std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4)) << c.name;
+        EXPECT_EQ(c.second, std::vector<unsigned char>(bytes.begin() + 4, bytes.begin() + 8)) << c.name;
+    }
+
+    // A 24-bit picture goes up as RGB.
+    CCTexturePNG rgb;
+    ASSERT_TRUE(rgb.loadImage(solid(3, 3, qRgb(1, 2, 3)).convertToFormat(QImage::Format_RGB888)));
+    EXPECT_EQ(GL_RGB, internalFormat(&rgb));
+    EXPECT_EQ(27, rgb.allocatedBytes);
+    const std::vector<unsigned char> rgbBytes = texels(&rgb);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 255}), std::vector<unsigned char>(rgbBytes.begin(), rgbBytes.begin() + 4));
+}
+
+TEST_F(TextureManagerTest, MissingCorruptAndOversizedPicturesFailWithoutStoppingAnything)
+{
+    scratch.write("cache/photos/corrupt.jpg", QByteArray("\xff\xd8\xff\xe0 this is not a picture", 26));
+    scratch.write("cache/photos/huge.png", hugePngHeader());
+    for (const char *name : {"cache/photos/missing.jpg", "cache/photos/corrupt.jpg", "cache/photos/huge.png",
+                             "../outside.png"})
+    {
+        const int index = textures->assignTextureIndex(name, Resource_Cached, false, false, false);
+        EXPECT_FALSE(bindNow(index)) << name;
+        EXPECT_FALSE(textures->getHandle(index)->loadable) << name;
+        EXPECT_EQ(textures->getHandle(0)->texture->glName, textures->currentGLTexture) << name << ": white stands in";
+        EXPECT_FALSE(bindNow(index)) << name << ": and keeps standing in";
+        EXPECT_EQ(nullptr, textures->getTexture(index)) << name;
+    }
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+
+    // Wider than GL takes: scaled down to fit, keeping its shape.
+    const int limit = CCTexturePNG::MaxTextureSize();
+    const int index = assign(writePicture("wide.png", solid(limit + 16, 2, qRgb(9, 9, 200))));
+    ASSERT_TRUE(bindNow(index));
+    const CCTextureBase *wide = textures->getHandle(index)->texture;
+    EXPECT_EQ(limit, wide->imageWidth);
+    EXPECT_LE(wide->imageHeight, 2);
+}
+
+TEST_F(TextureManagerTest, WhileACameraMovesOnlyOneTextureLoadsAQuarterSecond)
+{
+    CCCameraAppUI *camera = new CCCameraAppUI();
+    engine->cameras.add(camera);
+    const int a = assign(writePicture("a.png", solid(2, 2, qRgb(255, 0, 0))));
+    const int b = assign(writePicture("b.png", solid(2, 2, qRgb(0, 255, 0))));
+    const int c = assign(writePicture("c.png", solid(2, 2, qRgb(0, 0, 255))));
+
+    camera->moved = true;
+    textures->loadDelay = 0;
+    textures->updateLoadThrottle(0.02f);
+    EXPECT_TRUE(textures->bindTexture(a));
+    EXPECT_FALSE(textures->bindTexture(b)) << "the period's one load is used";
+    EXPECT_EQ(textures->getHandle(0)->texture->glName, textures->currentGLTexture);
+    EXPECT_FALSE(textures->bindTexture(c));
+    EXPECT_TRUE(textures->getHandle(b)->loadable) << "waiting is not failing";
+    EXPECT_TRUE(textures->bindTexture(a)) << "a loaded texture binds at any time";
+
+    // The period runs from the load.
+    textures->updateLoadThrottle(0.2f);
+    EXPECT_FALSE(textures->bindTexture(b)) << "0.2 s after the load";
+    textures->updateLoadThrottle(0.06f);
+    EXPECT_TRUE(textures->bindTexture(b));
+    EXPECT_FALSE(textures->bindTexture(c));
+
+    // At rest: two loads every 0.05 s.
+    camera->moved = false;
+    const int d = assign(writePicture("d.png", solid(2, 2, qRgb(9, 9, 9))));
+    textures->updateLoadThrottle(0.3f);
+    EXPECT_TRUE(textures->bindTexture(c));
+    EXPECT_TRUE(textures->bindTexture(d));
+
+    engine->cameras.remove(camera);
+    delete camera;
+}
+
+TEST_F(TextureManagerTest, OverBudgetTheLeastRecentlyBoundGoFirstDownToTwentyFourMegabytes)
+{
+    // 4 MiB each as RGBA.
+    const QImage picture = solid(1024, 1024, qRgb(200, 30, 30));
+    const unsigned before = textures->totalUsedTextureSize;
+    const int resident = assign(writePicture("resident.png", picture), false, true);
+    ASSERT_NE(nullptr, textures->getHandle(resident)->texture);
+
+    std::vector<int> photos;
+    for (int i = 0; i < 5; ++i)
+    {
+        photos.push_back(assign(writePicture(QString("photo%1.png").arg(i), picture)));
+        engine->time.lifetime = 100.0f + i;
+        ASSERT_TRUE(bindNow(photos.back()));
+    }
+    // Photo 0 was bound again lately: it is not the oldest any more.
+    engine->time.lifetime = 110.0f;
+    ASSERT_TRUE(bindNow(photos[0]));
+    EXPECT_EQ(before + 6 * 4194304u, textures->totalUsedTextureSize);
+    ASSERT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictAbove);
+
+    // One more lifts the total over 32 MiB.
+    engine->time.lifetime = 120.0f;
+    const int newest = assign(writePicture("newest.png", picture));
+    ASSERT_TRUE(bindNow(newest));
+    EXPECT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictTo);
+    EXPECT_NE(nullptr, textures->getHandle(newest)->texture) << "the texture being loaded is no candidate";
+    EXPECT_NE(nullptr, textures->getHandle(resident)->texture);
+    EXPECT_NE(nullptr, textures->getHandle(0)->texture);
+    EXPECT_NE(nullptr, textures->getHandle(1)->texture) << "font pages stay";
+    EXPECT_NE(nullptr, textures->getHandle(photos[0])->texture) << "bound most recently";
+    EXPECT_EQ(nullptr, textures->getHandle(photos[1])->texture) << "the oldest went first";
+    EXPECT_EQ(nullptr, textures->getHandle(photos[2])->texture);
+    EXPECT_NE(nullptr, textures->getHandle(photos[4])->texture) << "eviction stops once within budget";
+    // An evicted texture comes back on its next bind.
+    ASSERT_TRUE(bindNow(photos[1]));
+    EXPECT_NE(nullptr, textures->getHandle(photos[1])->texture);
+}
+
+TEST_F(TextureManagerTest, WhenNothingCanBeEvictedALargePictureStillLoads)
+{
+    const QImage picture = solid(2048, 2048, qRgb(20, 30, 200)); // 16 MiB
+    const int first = assign(writePicture("big1.png", picture), false, true);
+    const int second = assign(writePicture("big2.png", picture), false, true);
+    ASSERT_NE(nullptr, textures->getHandle(first)->texture);
+    ASSERT_NE(nullptr, textures->getHandle(second)->texture);
+    EXPECT_GT(textures->totalUsedTextureSize, CCTextureManager::EvictAbove) << "over budget, and running";
+    EXPECT_TRUE(bindNow(second));
+}
+
+TEST_F(TextureManagerTest, ANewContextDropsTexturesThatThenReloadOnTheirNextBind)
+{
+    const int index = assign(writePicture("again.png", solid(2, 2, qRgb(1, 2, 3))), true);
+    const int loadedBefore = textures->texturesLoaded;
+    ASSERT_GT(loadedBefore, 0);
+    textures->invalidateAllTextureHandles();
+    EXPECT_EQ(0, textures->texturesLoaded);
+    EXPECT_EQ(0u, textures->totalUsedTextureSize);
+    EXPECT_EQ(nullptr, textures->getHandle(index)->texture);
+    EXPECT_TRUE(textures->getHandle(index)->loadable);
+    EXPECT_TRUE(bindNow(index));
+    EXPECT_TRUE(bindNow(0));
+}
