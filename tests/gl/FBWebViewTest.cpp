@@ -446,6 +446,7 @@ TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
 TEST(LoginHandOver, TheLoginPageCoversTheWindowAndHandsBackToTheEngine)
 {
     ScratchFolder scratch;
+    QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
     CCFileManager::SetRootOverride(qPrintable(scratch.path()));
     LoginSite site;
     ASSERT_TRUE(scratch.write("settings.ini", site.settingsFor(site.server.base())));
