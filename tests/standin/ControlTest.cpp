@@ -146,7 +146,8 @@ TEST_F(ControlTest, MistakesAreAnsweredClearly)
     };
     const QList<Case> cases{
         {"unknown control", true, "frobnicate", "", 404},
-        {"change by GET", false, "unfriend?id=me", "", 404},
+        {"change by GET", false, "unfriend?id=me", "", 405},
+        {"unknown view", false, "everything", "", 404},
         {"missing id", true, "unfriend", "", 400},
         {"unknown person", true, "unfriend", "{\"id\":\"42\"}", 409},
         {"body that is not JSON", true, "unfriend", "{nope", 400},

@@ -51,8 +51,12 @@ TEST(StartupTest, PrintsItsAddressesAndWritesSettingsThatPointAtIt)
     EXPECT_FALSE(settings.contains("service/leftover"));
     EXPECT_EQ(settings.value("window/size").toString(), "480x720");
 
-    // The demo login works against the printed addresses.
     HttpClient http;
+    QJsonObject status = http.controlGet(standin, "status");
+    EXPECT_EQ(status.value("addresses").toObject().value("graph").toString(), graph);
+    EXPECT_EQ(status.value("friends").toInt(), 40);
+
+    // The demo login works against the printed addresses.
     HttpResult login = http.post(standin.value("dialog"),
                                  formBody({{"client_id", "123456789012345"}, {"redirect_uri", standin.value("success")},
                                            {"email", standin.value("email")}, {"pass", standin.value("password")}, {"login", "1"}}));

@@ -1093,8 +1093,17 @@ Reply StandinService::control(const Incoming &in)
             return reply;
         }
     }
+    static const QStringList changes{
+        QStringLiteral("reset"), QStringLiteral("token/issue"), QStringLiteral("token/revoke"), QStringLiteral("token/expire"),
+        QStringLiteral("faults"), QStringLiteral("faults/clear"), QStringLiteral("log/clear"), QStringLiteral("config"),
+        QStringLiteral("unfriend"), QStringLiteral("befriend"), QStringLiteral("friend/add"), QStringLiteral("untag"),
+        QStringLiteral("tag"), QStringLiteral("album/remove"), QStringLiteral("album/add"), QStringLiteral("photo/add"),
+        QStringLiteral("picture")};
+    if (!changes.contains(action))
+        return fail(QStringLiteral("unknown control \"%1\" (see tools/standin/README.md)").arg(action), 404);
+    // A GET that changed state could be set off by anything that merely looks at an address.
     if (!post)
-        return fail(QStringLiteral("unknown control \"%1\" for %2 (see tools/standin/README.md)").arg(action, in.method), get ? 404 : 405);
+        return fail(QStringLiteral("\"%1\" changes the service: use POST").arg(action), 405);
 
     if (action == QLatin1String("reset")) {
         if (parameters.contains(QStringLiteral("seed")))
@@ -1202,7 +1211,7 @@ Reply StandinService::control(const Incoming &in)
             return fail(QStringLiteral("needs a known person"));
         return ok();
     }
-    return fail(QStringLiteral("unknown control \"%1\" (see tools/standin/README.md)").arg(action), 404);
+    return fail(QStringLiteral("unknown control \"%1\"").arg(action), 404);
 }
 
 } // namespace standin
