@@ -44,6 +44,8 @@ TEST_F(LoginTest, DialogIsAFormWithTheFieldsTheLoginViewFills)
     EXPECT_EQ(logo.header("Content-Type"), "image/png");
     EXPECT_FALSE(QImage::fromData(logo.body).isNull());
     EXPECT_TRUE(page.body.contains("/dialog/static/logo.png"));
+    // Browsers fetch the icon by themselves; it must not fail either.
+    EXPECT_EQ(http.get(standin().graph() + QStringLiteral("favicon.ico")).status, 200);
 }
 
 TEST_F(LoginTest, SubmittingTheForm)

@@ -113,7 +113,7 @@ const char *const LoginCss = R"(body { margin: 0; font-family: "DejaVu Sans", sa
 label { display: block; font-size: 13px; font-weight: bold; margin: 8px 0 4px 0; }
 input[type=text], input[type=password] { width: 100%; box-sizing: border-box; padding: 8px; font-size: 15px; border: 1px solid #bec3c9; border-radius: 3px; }
 .buttons { margin-top: 16px; display: flex; gap: 8px; }
-button { font-size: 15px; padding: 8px 14px; border-radius: 3px; border: 1px solid #4267b2; }
+button { font-family: inherit; font-size: 15px; padding: 8px 14px; border-radius: 3px; border: 1px solid #4267b2; }
 #loginbutton { background: #4267b2; color: #fff; font-weight: bold; }
 #cancelbutton { background: #f5f6f7; color: #4b4f56; border-color: #ccd0d5; }
 )";
@@ -344,7 +344,8 @@ Reply StandinService::html(const QString &title, const QString &bodyHtml, int st
     reply.headers = {{"Content-Type", HtmlType}, {"Cache-Control", "no-store"}};
     reply.body = (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                                  "<meta name=\"viewport\" content=\"width=device-width\">"
-                                 "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/dialog/static/login.css\"></head>\n<body>\n%2</body></html>\n")
+                                 "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/dialog/static/login.css\">"
+                                 "<link rel=\"icon\" href=\"/favicon.ico\"></head>\n<body>\n%2</body></html>\n")
                       .arg(title.toHtmlEscaped(), bodyHtml))
                      .toUtf8();
     return reply;
@@ -371,7 +372,8 @@ Reply StandinService::route(const Incoming &in)
         reply.body = LoginCss;
         return reply;
     }
-    if (in.path == QLatin1String("/dialog/static/logo.png")) {
+    // Browsers ask for the icon on their own; a 404 there must not look like a broken page.
+    if (in.path == QLatin1String("/dialog/static/logo.png") || in.path == QLatin1String("/favicon.ico")) {
         Reply reply;
         reply.headers = {{"Content-Type", "image/png"}};
         reply.body = pictures.logo();
@@ -381,8 +383,6 @@ Reply StandinService::route(const Incoming &in)
         return successPage();
     if (in.path == QLatin1String("/photo.php"))
         return photoPage(in);
-    if (in.path == QLatin1String("/favicon.ico"))
-        return notFound();
     return graph(in);
 }
 
@@ -459,20 +459,18 @@ Reply StandinService::loginForm(const Incoming &, const QHash<QString, QString> 
             hidden += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n").arg(key, fields.value(key).toHtmlEscaped());
     }
     QString errorHtml = error.isEmpty() ? QString() : QStringLiteral("<div class=\"error\" id=\"error\">%1</div>\n").arg(error.toHtmlEscaped());
-    QString scope = fields.value(QStringLiteral("scope"));
     QString body = QStringLiteral(
                        "<div class=\"top\"><img id=\"logo\" src=\"/dialog/static/logo.png\" alt=\"\"><h1>Stand-in Social</h1></div>\n"
                        "<div class=\"box\">\n"
-                       "<p class=\"app\">Glimmerbox would like to see your photos and your friends' photos%1.</p>\n"
-                       "%2"
-                       "<form id=\"login_form\" method=\"post\" action=\"/dialog/oauth\">\n%3"
-                       "<label for=\"email\">Email</label><input type=\"text\" id=\"email\" name=\"email\" value=\"%4\" autocomplete=\"off\">\n"
+                       "<p class=\"app\">Glimmerbox would like to see your photos and your friends' photos.</p>\n"
+                       "%1"
+                       "<form id=\"login_form\" method=\"post\" action=\"/dialog/oauth\">\n%2"
+                       "<label for=\"email\">Email</label><input type=\"text\" id=\"email\" name=\"email\" value=\"%3\" autocomplete=\"off\">\n"
                        "<label for=\"pass\">Password</label><input type=\"password\" id=\"pass\" name=\"pass\" value=\"\">\n"
                        "<div class=\"buttons\"><button type=\"submit\" id=\"loginbutton\" name=\"login\" value=\"1\">Log In</button>"
                        "<button type=\"submit\" id=\"cancelbutton\" name=\"cancel\" value=\"1\">Don't allow</button></div>\n"
                        "</form>\n</div>\n")
-                       .arg(scope.isEmpty() ? QString() : QStringLiteral(" (") + scope.toHtmlEscaped() + ')', errorHtml, hidden,
-                            fields.value(QStringLiteral("email")).toHtmlEscaped());
+                       .arg(errorHtml, hidden, fields.value(QStringLiteral("email")).toHtmlEscaped());
     return html(QStringLiteral("Log in | Stand-in Social"), body, status);
 }
 
