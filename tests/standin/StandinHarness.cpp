@@ -14,7 +14,8 @@ StandinProcess::StandinProcess(const QStringList &arguments, int timeoutMs)
 {
     process.setProgram(QStringLiteral(GLIMMERBOX_STANDIN));
     process.setArguments(QStringList{QStringLiteral("--exit-with-parent")} + arguments);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The service says nothing on standard error unless something is wrong: let the test show it.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     if (!process.waitForStarted(timeoutMs)) {
         failure = QStringLiteral("cannot start ") + process.program();
@@ -41,7 +42,7 @@ StandinProcess::StandinProcess(const QStringList &arguments, int timeoutMs)
         }
     }
     if (!ready)
-        failure = QStringLiteral("no \"ready\" line; stderr: ") + QString::fromUtf8(process.readAllStandardError());
+        failure = QStringLiteral("no \"ready\" line (its standard error is above)");
 }
 
 StandinProcess::~StandinProcess()
@@ -124,7 +125,8 @@ HttpResult HttpClient::run(const QString &method, const QString &url, const QByt
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
     result.errorText = reply->errorString();
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     result.headers = reply->rawHeaderPairs();
     // Not deleteLater: tests have no outer event loop that would ever get to it.
     delete reply;

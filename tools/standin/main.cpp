@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,28 @@ bool portNumber(const QString &text, quint16 *port)
         return false;
     *port = quint16(value);
     return true;
+}
+
+// SIGTERM and SIGINT end the event loop instead of the process, so that it shuts down in order.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnSignals(QCoreApplication &application)
+{
+    if (::pipe(signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 int usageError(const QString &message)
@@ -119,6 +142,7 @@ int main(int argc, char **argv)
             return 0;
     }
 
+    quitOnSignals(application);
     standin::StandinService service(options);
     QString error;
     if (!service.start(&error)) {
