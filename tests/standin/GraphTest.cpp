@@ -252,6 +252,15 @@ TEST_F(GraphTest, PagingFormsLeadThroughWholeLists)
     }
 }
 
+TEST_F(GraphTest, LongCursorsStillLeadOn)
+{
+    ASSERT_TRUE(http.control(standin(), "config", {{"cursorLength", 400}}).value("ok").toBool());
+    QStringList everything = ids(graphGet("me/friends", "limit=5000").json());
+    QString link = next(graphGet("me/friends", "limit=3").json());
+    EXPECT_EQ(valueOf(link, "after=").size(), 400);
+    EXPECT_EQ(ids(http.get(link).json()), everything.mid(3, 3));
+}
+
 TEST_F(GraphTest, LimitAndOffset)
 {
     QString owner, albumId;

@@ -1,5 +1,6 @@
 #include "StandinService.h"
 
+#include "Random.h"
 #include "Wire.h"
 
 #include <QDateTime>
@@ -82,14 +83,25 @@ bool parseId(const QString &text, Id *id)
     return true;
 }
 
-QString cursorFor(qint64 time)
+// The time of the entry, then, when a length is asked for, a tail of filler that the service
+// ignores: real cursors are long enough to overrun a file name.
+QString cursorFor(qint64 time, int length)
 {
-    return QString::fromLatin1(("t" + QByteArray::number(time)).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    QString cursor = QString::fromLatin1(("t" + QByteArray::number(time)).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (length > cursor.size() + 1) {
+        cursor += '.';
+        Random random{quint64(time)};
+        static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        while (cursor.size() < length)
+            cursor += QLatin1Char(Alphabet[random.below(64)]);
+    }
+    return cursor;
 }
 
 bool timeFromCursor(const QString &cursor, qint64 *time)
 {
-    auto decoded = QByteArray::fromBase64Encoding(cursor.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(cursor.section('.', 0, 0).toLatin1(),
+                                                  QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || !decoded.decoded.startsWith('t'))
         return false;
     bool ok = false;
@@ -162,6 +174,7 @@ void StandinService::resetState()
                    {QStringLiteral("tagged"), QStringLiteral("until")},
                    {QStringLiteral("albumPhotos"), QStringLiteral("mixed")}};
     oauthErrorStatus = 400;
+    cursorLength = 0;
     email = options.email;
     password = options.password;
     expiresIn = options.expiresIn;
@@ -797,7 +810,7 @@ Reply StandinService::pagedList(const Incoming &in, const QString &kind, const Q
         else if (form == QLatin1String("after_id"))
             next += QStringLiteral("&after_id=") + idText(last);
         else
-            next += QStringLiteral("&after=") + cursorFor(graphData.timeOf(last));
+            next += QStringLiteral("&after=") + cursorFor(graphData.timeOf(last), cursorLength);
         page.insert(QStringLiteral("paging"), QJsonObject{{QStringLiteral("next"), next}});
     }
     return json(page);
@@ -940,6 +953,7 @@ QJsonObject StandinService::configJson() const
         paging.insert(it.key(), it.value());
     return QJsonObject{{QStringLiteral("paging"), paging},
                        {QStringLiteral("oauthErrorStatus"), oauthErrorStatus},
+                       {QStringLiteral("cursorLength"), cursorLength},
                        {QStringLiteral("email"), email},
                        {QStringLiteral("password"), password},
                        {QStringLiteral("expiresIn"), double(expiresIn)}};
@@ -974,6 +988,15 @@ bool StandinService::applyConfig(const QJsonObject &parameters, QString *error)
             return false;
         }
     }
+    int newCursorLength = cursorLength;
+    if (parameters.contains(QStringLiteral("cursorLength"))) {
+        QJsonValue value = parameters.value(QStringLiteral("cursorLength"));
+        newCursorLength = value.isDouble() ? value.toInt() : value.toString().toInt();
+        if (newCursorLength < 0 || newCursorLength > 4000) {
+            *error = QStringLiteral("cursorLength must be from 0 to 4000");
+            return false;
+        }
+    }
     qint64 newExpiresIn = expiresIn;
     if (parameters.contains(QStringLiteral("expiresIn"))) {
         QJsonValue value = parameters.value(QStringLiteral("expiresIn"));
@@ -986,6 +1009,7 @@ bool StandinService::applyConfig(const QJsonObject &parameters, QString *error)
     }
     pagingForms = newForms;
     oauthErrorStatus = newStatus;
+    cursorLength = newCursorLength;
     expiresIn = newExpiresIn;
     if (parameters.contains(QStringLiteral("email")))
         email = parameters.value(QStringLiteral("email")).toString();

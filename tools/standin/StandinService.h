@@ -166,6 +166,7 @@ private:
     // What the controls may change; reset returns it to the options.
     QHash<QString, QString> pagingForms;
     int oauthErrorStatus = 400;
+    int cursorLength = 0; // 0: as short as the time allows
     QString email;
     QString password;
     qint64 expiresIn = 0;
