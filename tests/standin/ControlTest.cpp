@@ -154,6 +154,7 @@ TEST_F(ControlTest, MistakesAreAnsweredClearly)
         {"bad paging form", true, "config", "{\"paging\":{\"tagged\":\"sideways\"}}", 400},
         {"unknown list", true, "config", "{\"paging\":{\"feed\":\"until\"}}", 400},
         {"too many friends", true, "reset", "{\"friends\":5001}", 400},
+        {"seed that is not a number", true, "reset", "{\"seed\":\"seven\"}", 400},
         {"fault without pattern", true, "faults", "{\"kind\":\"drop\"}", 400},
         {"fault with a bad pattern", true, "faults", "{\"pattern\":\"(\",\"kind\":\"drop\"}", 400},
         {"unknown fault kind", true, "faults", "{\"pattern\":\"x\",\"kind\":\"gremlins\"}", 400},

@@ -1128,15 +1128,19 @@ Reply StandinService::control(const Incoming &in)
         return fail(QStringLiteral("\"%1\" changes the service: use POST").arg(action), 405);
 
     if (action == QLatin1String("reset")) {
+        quint32 seed = options.seed;
+        int friendCount = options.friends;
+        bool valid = true;
         if (parameters.contains(QStringLiteral("seed")))
-            options.seed = quint32(text(QStringLiteral("seed")).toULong());
-        if (parameters.contains(QStringLiteral("friends"))) {
-            bool valid = false;
-            int count = text(QStringLiteral("friends")).toInt(&valid);
-            if (!valid || count < 0 || count > SocialGraph::MaxFriends)
-                return fail(QStringLiteral("friends must be from 0 to 5000"));
-            options.friends = count;
-        }
+            seed = text(QStringLiteral("seed")).toUInt(&valid);
+        if (!valid)
+            return fail(QStringLiteral("seed must be a number from 0 to 4294967295"));
+        if (parameters.contains(QStringLiteral("friends")))
+            friendCount = text(QStringLiteral("friends")).toInt(&valid);
+        if (!valid || friendCount < 0 || friendCount > SocialGraph::MaxFriends)
+            return fail(QStringLiteral("friends must be from 0 to 5000"));
+        options.seed = seed;
+        options.friends = friendCount;
         resetState();
         return ok(QJsonObject{{QStringLiteral("user"), idText(graphData.user())}});
     }
@@ -1214,9 +1218,13 @@ Reply StandinService::control(const Incoming &in)
         if (!idParameter(QStringLiteral("album"), &album))
             return fail(QStringLiteral("needs album"));
         std::vector<Id> tagged;
-        QStringList names = parameters.value(QStringLiteral("tags")).isArray()
-                                ? QVariant(parameters.value(QStringLiteral("tags")).toArray().toVariantList()).toStringList()
-                                : text(QStringLiteral("tags")).split(',', Qt::SkipEmptyParts);
+        QStringList names;
+        if (parameters.value(QStringLiteral("tags")).isArray()) {
+            for (const QJsonValue &value : parameters.value(QStringLiteral("tags")).toArray())
+                names << (value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString());
+        } else {
+            names = text(QStringLiteral("tags")).split(',', Qt::SkipEmptyParts);
+        }
         for (const QString &name : names) {
             Id id = 0;
             if (name.trimmed() == QLatin1String("me"))
