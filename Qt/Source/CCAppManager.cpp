@@ -1,4 +1,5 @@
 #include "CCAppManager.h"
+#include "Tools/CCControls.h"
 
 #include "CCAppEngine.h"
 #include "CCGLView.h"
@@ -292,8 +293,8 @@ void CCAppManager::SetOrientation(float angle, bool animate)
 {
     orientationTarget = angle;
     orientationPending = animate ? 1 : 2;
-    // The touch thresholds follow the rotation target: this is where the touch state is asked
-    // to recompute them (refreshThresholds), once it offers that.
+    // A drag threshold is measured along the screen's axes, which the rotation swaps.
+    CCControls::refreshThresholds();
 }
 
 void CCAppManager::UpdateOrientation(float delta)

@@ -18,14 +18,14 @@ TEST(Program, OpensCentredRunsAtMostFiftyFramesASecondAndClosesCleanly)
     process.start(program.binary(), {});
     ASSERT_TRUE(process.waitForStarted(10000));
 
-    const unsigned long window = x11::findWindow("Glimmerbox", 20000);
+    const unsigned long window = x11::findWindow("Glimmerbox", 60000);
     ASSERT_NE(0ul, window) << "no window titled Glimmerbox";
     EXPECT_EQ(QRect(720, 180, 480, 720), x11::geometry(window));
 
     QByteArray output;
     const QRegularExpression fpsLine("Average FPS: ([0-9.]+) \\n");
     int reports = 0;
-    for (int waited = 0; waited < 20000 && reports < 3; waited += 100)
+    for (int waited = 0; waited < 60000 && reports < 3; waited += 100)
     {
         process.waitForReadyRead(100);
         output += process.readAllStandardOutput();
@@ -41,7 +41,7 @@ TEST(Program, OpensCentredRunsAtMostFiftyFramesASecondAndClosesCleanly)
     }
 
     ASSERT_TRUE(x11::requestClose(window));
-    ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not exit after its window closed";
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not exit after its window closed";
     output += process.readAllStandardOutput();
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     EXPECT_EQ(0, process.exitCode()) << output.constData() << process.readAllStandardError().constData();

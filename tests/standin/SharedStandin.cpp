@@ -1,0 +1,4 @@
+#include "StandinFixture.h"
+
+// Registers the shared service before the tests run; it is stopped after the last one.
+static ::testing::Environment *const sharedStandin = ::testing::AddGlobalTestEnvironment(new SharedStandin);
