@@ -252,9 +252,11 @@ bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delt
     if (travelX > CCControls::thresholdX || travelY > CCControls::thresholdY)
     {
         controlsMoving = true;
-        // The movement made before the threshold was passed is applied at once.
-        delta[0] += touch.totalDelta[0];
-        delta[1] += touch.totalDelta[1];
+        // The movement made before the threshold was passed is applied at once. The total
+        // already holds this frame's movement; adding it to the frame's delta would count that
+        // twice and put the content ahead of the finger.
+        delta[0] = touch.totalDelta[0];
+        delta[1] = touch.totalDelta[1];
         controlsMovingVertical = travelX < travelY;
         return true;
     }
