@@ -2,6 +2,7 @@
 
 #include "AI/CCUpdater.h"
 #include "CCAppManager.h"
+#include "Objects/CCSceneCollideable.h"
 #include "Rendering/CCDeviceRenderer.h"
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCRenderer.h"
@@ -15,6 +16,8 @@
 #include "Tools/CCURLManager.h"
 
 #include <stdio.h>
+
+#include <algorithm>
 
 CCEngine *gEngine = nullptr;
 
@@ -131,6 +134,7 @@ bool CCEngine::setupRenderer()
 
 bool CCEngine::setupEngineThread()
 {
+    CCOctreeSetRenderSortCallback(CCDrawOrderSort);
     const bool ready = setupRenderer();
     if (controls == nullptr)
     {
@@ -317,14 +321,51 @@ void CCEngine::updateLoop()
     }
 }
 
-// The visible collideables of a camera are drawn from the collision tree's scan; with nothing
-// indexed yet these draw nothing.
-static void renderVisibleCollideables(CCCameraBase *, int, bool)
+void CCEngine::renderVisibleCollideables(CCCameraBase *camera, int pass, bool alpha)
 {
+    CCList<int> &order = camera->visibleOrder;
+    CCList<CCSceneCollideable *> &visible = camera->visibleCollideables;
+    const CCOctreeRenderSort sort = CCOctreeGetRenderSortCallback();
+    if (alpha && pass == 1 && sort != nullptr)
+    {
+        // Stable, so objects of equal order keep the order the scan found them in.
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return sort(visible.items[a], visible.items[b], camera);
+        });
+    }
+    for (int i = 0; i < order.length; ++i)
+    {
+        if (order.items[i] >= visible.length)
+        {
+            continue;
+        }
+        CCSceneCollideable *object = visible.items[order.items[i]];
+        if (object->renderPass != pass || object->deleteMe != 0 || (alpha && !object->transparentParent))
+        {
+            continue;
+        }
+        drawCounter++;
+        if (object->inScene != nullptr)
+        {
+            object->inScene->renderOctreeObject(object, camera, pass, alpha);
+        }
+        else
+        {
+            object->render(camera, alpha);
+        }
+    }
 }
 
 static void renderCollisionTreeDebug()
 {
+    if (gEngine != nullptr && gEngine->collisionManager != nullptr)
+    {
+        if (gEngine->textureManager != nullptr)
+        {
+            gEngine->textureManager->bindTexture(0);
+        }
+        CCOctreeRenderDebug(gEngine->collisionManager->tree);
+    }
 }
 
 void CCEngine::renderCamera(CCCameraBase *camera)
@@ -361,8 +402,12 @@ void CCEngine::renderFrame()
     {
         textureManager->updateLoadThrottle(time.real);
     }
-    // Each collideable's visible flag is cleared here for the frame once the collision tree
-    // keeps its list; the cameras' scans set it again.
+    // The cameras' scans set the flags again for this frame.
+    for (int i = 0; i < collisionManager->collideables.length; ++i)
+    {
+        collisionManager->collideables.items[i]->visible = false;
+    }
+    drawCounter = 0;
     for (int c = 0; c < cameras.length; ++c)
     {
         CCCameraBase *camera = cameras.items[c];
@@ -458,6 +503,16 @@ void CCEngine::removeScene(CCSceneBase *scene)
     CCAssert(removed, engineFile, 210);
     scene->destruct();
     delete scene;
+}
+
+void CCEngine::addCollideable(CCSceneCollideable *collideable)
+{
+    collisionManager->addCollideable(collideable);
+}
+
+void CCEngine::removeCollideable(CCSceneCollideable *collideable)
+{
+    collisionManager->removeCollideable(collideable);
 }
 
 void CCEngine::runOnNativeThread(CCLambdaCallback *job)

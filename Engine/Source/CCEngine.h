@@ -12,6 +12,7 @@ class CCTextureManager;
 class CCURLManager;
 class CCCameraBase;
 class CCSceneBase;
+class CCSceneCollideable;
 class CCUpdater;
 struct CCCollisionManager;
 
@@ -56,6 +57,10 @@ public:
     void addScene(CCSceneBase *scene, int index = -1);
     void removeScene(CCSceneBase *scene);
 
+    // Keeps the collision manager's list and tree in step with the scenes' collideables.
+    void addCollideable(CCSceneCollideable *collideable);
+    void removeCollideable(CCSceneCollideable *collideable);
+
     void runOnNativeThread(CCLambdaCallback *job);
     void runOnEngineThread(CCLambdaCallback *job, int index = -1);
     void engineThreadCallback(CCLambdaCallback *job);
@@ -92,6 +97,9 @@ public:
     // Engine-step work of the last frame in seconds, without the frame-floor wait.
     double lastFrameWork = 0.0;
 
+    // Objects drawn from the cameras' visible lists this frame (one per object and sub-pass).
+    int drawCounter = 0;
+
     // Draws the cameras whose target is frame buffer index into it, then restores the
     // camera, viewport and depth and blend states that were current.
     void renderFrameBuffer(int index);
@@ -101,6 +109,9 @@ protected:
     void renderFrame();
     // Both passes of one camera, opaque then transparent objects in each.
     void renderCamera(CCCameraBase *camera);
+    // The camera's visible collideables of one pass and sub-pass; transparent ones of pass 1
+    // in the registered draw order.
+    void renderVisibleCollideables(CCCameraBase *camera, int pass, bool alpha);
 };
 
 // The single engine, or null while none exists.

@@ -18,6 +18,8 @@ CCAppManager *CCAppManager::instance = nullptr;
 CCList<CCTextParametersCallback *> CCAppManager::webPageLoadedCallbacks;
 CCList<CCTextParametersCallback *> CCAppManager::webPageUpdatedCallbacks;
 
+static CCAppManager::EngineFactory engineFactory = nullptr;
+
 static float orientationTarget = 0.0f;
 static float orientationCurrent = 0.0f;
 static int orientationPending = 0;
@@ -50,8 +52,13 @@ void CCAppManager::Startup()
     CCFileManager::EnsureCacheFolders();
 
     instance->glView = new CCGLView(gMainWindow);
-    gEngine = new CCAppEngine();
+    gEngine = engineFactory != nullptr ? engineFactory() : new CCAppEngine();
     gMainWindow->addChild(instance->glView);
+}
+
+void CCAppManager::SetEngineFactory(EngineFactory factory)
+{
+    engineFactory = factory;
 }
 
 void CCAppManager::Shutdown()

@@ -6,6 +6,7 @@
 
 #include "Tools/CCBaseTypes.h"
 
+class CCEngine;
 class CCGLView;
 class QUrl;
 
@@ -35,6 +36,10 @@ public:
     static void Startup();
     // Stops and deletes the engine; run once, from the main window's destruction.
     static void Shutdown();
+    // What Startup builds as the engine: the application's unless a test program that shows
+    // its own scenes puts another in (null restores the application's).
+    typedef CCEngine *(*EngineFactory)();
+    static void SetEngineFactory(EngineFactory factory);
 
     // Host features, posted to the host side.
     static void OpenWebPage(const char *url, bool nativeControls);

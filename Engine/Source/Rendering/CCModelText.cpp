@@ -3,6 +3,7 @@
 #include "CCEngine.h"
 #include "CCTextureFontPage.h"
 #include "CCTextureManager.h"
+#include "Objects/CCTile3DButton.h"
 
 static const char *modelTextFile = "../../Engine/Source/Rendering/CCModelText.cpp";
 
@@ -92,8 +93,7 @@ void CCModelText::setFont(const char *font)
 
 float CCModelText::parentHalfWidth() const
 {
-    // Filled in by the tile classes, which own the collision box.
-    return 0.0f;
+    return parent != nullptr ? parent->collisionBounds.x : 0.0f;
 }
 
 void CCModelText::setCentred(bool centred)

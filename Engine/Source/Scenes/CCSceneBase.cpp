@@ -1,21 +1,53 @@
 #include "CCSceneBase.h"
 
 #include "CCEngine.h"
+#include "Objects/CCSceneCollideable.h"
+
+static const char *sceneBaseFile = "../../Engine/Source/Scenes/CCSceneBase.cpp";
+
+CCSceneBase::CCSceneBase() : objects(2048)
+{
+}
+
+CCSceneBase::~CCSceneBase()
+{
+}
 
 void CCSceneBase::destruct()
 {
     CCDestructList(childScenes);
+
+    // Each object takes itself out of the lists as it goes, so the list is emptied from the end.
+    while (objects.length > 0)
+    {
+        CCSceneObject *object = objects.items[objects.length - 1];
+        object->destruct();
+        if (objects.length > 0 && objects.items[objects.length - 1] == object)
+        {
+            objects.length--;
+        }
+        delete object;
+    }
+    objects.clear();
+    CCAssert(collideables.length == 0, sceneBaseFile, 39);
+    collideables.clear();
 }
 
 void CCSceneBase::deleteLater()
 {
+    for (int i = 0; i < collideables.length; ++i)
+    {
+        collideables.items[i]->collideableType = COLLISION_NONE;
+    }
     deleteMe = true;
     while (linkedScenes.length > 0)
     {
-        CCSceneBase *linked = linkedScenes.pop();
+        CCSceneBase *linked = linkedScenes.items[linkedScenes.length - 1];
+        linkedScenes.length--;
         linked->linkedScenes.remove(this);
         linked->deleteLater();
     }
+    linkedScenes.clear();
 }
 
 bool CCSceneBase::updateControls(const CCTime &time)
@@ -30,6 +62,11 @@ bool CCSceneBase::updateControls(const CCTime &time)
     return false;
 }
 
+bool CCSceneBase::handleTouches(const CCScreenTouches &, const CCScreenTouches &, const CCTime &)
+{
+    return false;
+}
+
 bool CCSceneBase::update(const CCTime &time)
 {
     bool updated = false;
@@ -41,6 +78,7 @@ bool CCSceneBase::update(const CCTime &time)
             childScenes.removeAt(i);
             child->destruct();
             delete child;
+            updated = true;
             continue;
         }
         ++i;
@@ -62,9 +100,35 @@ bool CCSceneBase::update(const CCTime &time)
     return updated;
 }
 
-bool CCSceneBase::updateScene(const CCTime &)
+bool CCSceneBase::updateScene(const CCTime &time)
 {
-    return false;
+    bool updated = false;
+    for (int i = 0; i < objects.length;)
+    {
+        CCSceneObject *object = objects.items[i];
+        if (object->deleteMe > 0)
+        {
+            object->deleteMe--;
+            if (object->deleteMe == 0)
+            {
+                object->destruct();
+                // destruct() took it out of the list; make sure, whatever a subclass did.
+                if (i < objects.length && objects.items[i] == object)
+                {
+                    objects.removeAt(i);
+                }
+                delete object;
+                updated = true;
+                continue;
+            }
+        }
+        else
+        {
+            updated |= object->update(time);
+        }
+        ++i;
+    }
+    return updated;
 }
 
 bool CCSceneBase::updateCamera(const CCTime &)
@@ -75,6 +139,11 @@ bool CCSceneBase::updateCamera(const CCTime &)
 bool CCSceneBase::render(CCCameraBase *camera, int pass, bool alpha)
 {
     bool rendered = false;
+    if (gEngine != nullptr && gEngine->cameras.length > 0 && camera == gEngine->cameras.items[0])
+    {
+        renderObjects(camera, pass, alpha);
+        rendered = objects.length > 0;
+    }
     for (int i = 0; i < childScenes.length; ++i)
     {
         rendered |= childScenes.items[i]->render(camera, pass, alpha);
@@ -82,9 +151,78 @@ bool CCSceneBase::render(CCCameraBase *camera, int pass, bool alpha)
     return rendered;
 }
 
+void CCSceneBase::renderObjects(CCCameraBase *camera, int pass, bool alpha)
+{
+    for (int i = 0; i < objects.length; ++i)
+    {
+        CCSceneObject *object = objects.items[i];
+        if (object->renderPass == pass && object->deleteMe == 0 && !object->octreeRender)
+        {
+            object->render(camera, alpha);
+        }
+    }
+}
+
+void CCSceneBase::renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int, bool alpha)
+{
+    if (gEngine != nullptr && gEngine->cameras.length > 0 && camera == gEngine->cameras.items[0])
+    {
+        object->render(camera, alpha);
+    }
+}
+
+void CCSceneBase::render2DBackground(int cameraIndex)
+{
+    for (int i = 0; i < childScenes.length; ++i)
+    {
+        childScenes.items[i]->render2DBackground(cameraIndex);
+    }
+}
+
+void CCSceneBase::render2DForeground(int cameraIndex)
+{
+    for (int i = 0; i < childScenes.length; ++i)
+    {
+        childScenes.items[i]->render2DForeground(cameraIndex);
+    }
+}
+
+void CCSceneBase::addObject(CCSceneObject *object)
+{
+    CCAssert(object->inScene == nullptr, sceneBaseFile, 233);
+    object->inScene = this;
+    objects.add(object);
+}
+
+void CCSceneBase::removeObject(CCSceneObject *object)
+{
+    CCAssert(object->inScene == this, sceneBaseFile, 244);
+    object->inScene = nullptr;
+    const bool removed = objects.remove(object);
+    CCAssert(removed, sceneBaseFile, 250);
+}
+
+void CCSceneBase::addCollideable(CCSceneCollideable *collideable)
+{
+    collideables.add(collideable);
+    if (gEngine != nullptr)
+    {
+        gEngine->addCollideable(collideable);
+    }
+}
+
+void CCSceneBase::removeCollideable(CCSceneCollideable *collideable)
+{
+    collideables.remove(collideable);
+    if (gEngine != nullptr)
+    {
+        gEngine->removeCollideable(collideable);
+    }
+}
+
 void CCSceneBase::addChildScene(CCSceneBase *scene)
 {
-    CCAssert(scene->parent == nullptr, "../../Engine/Source/Scenes/CCSceneBase.cpp", 271);
+    CCAssert(scene->parent == nullptr, sceneBaseFile, 271);
     scene->parent = this;
     childScenes.add(scene);
     scene->setup();

@@ -1,4 +1,5 @@
-// The unit the engine updates, offers touches to and draws.
+// The unit the engine updates, offers touches to and draws: a scene's objects, collideables,
+// child scenes and linked scenes, and their per-frame update.
 #ifndef CCSCENEBASE_H
 #define CCSCENEBASE_H
 
@@ -6,30 +7,52 @@
 
 struct CCTime;
 class CCCameraBase;
+class CCSceneObject;
+class CCSceneCollideable;
+struct CCScreenTouches;
 
 class CCSceneBase : public CCBaseType
 {
 public:
-    CCSceneBase() = default;
-    ~CCSceneBase() override = default;
+    CCSceneBase();
+    ~CCSceneBase() override;
 
+    // Tears down child scenes and objects; every collideable must be gone afterwards.
     void destruct() override;
-    // Builds the scene's content; run by the engine's addScene.
+    // Builds the scene's content; run by the engine's addScene and by addChildScene.
     virtual void setup() {}
+    // Takes the scene out of touch tests at once and removes it (and its linked scenes) at the
+    // owner's next update.
     virtual void deleteLater();
     virtual bool updateControls(const CCTime &time);
-    virtual bool update(const CCTime &time);
+    virtual bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &time);
+    virtual bool handleBackButton() { return false; }
     virtual bool updateScene(const CCTime &time);
     virtual bool updateCamera(const CCTime &time);
     virtual bool render(CCCameraBase *camera, int pass, bool alpha);
+    virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);
+    // Draws an object the collision tree found visible, when this scene draws for the camera.
+    virtual void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha);
+    virtual void render2DBackground(int cameraIndex);
+    virtual void render2DForeground(int cameraIndex);
     virtual void beginOrientationUpdate() {}
     virtual void finishOrientationUpdate() {}
 
+    // The whole update of one frame: deferred child removal, the scene, its children, cameras.
+    bool update(const CCTime &time);
+
+    void addObject(CCSceneObject *object);
+    void removeObject(CCSceneObject *object);
+    void addCollideable(CCSceneCollideable *collideable);
+    void removeCollideable(CCSceneCollideable *collideable);
     void addChildScene(CCSceneBase *scene);
     void linkScene(CCSceneBase *scene);
 
     bool enabled = true;
     bool deleteMe = false;
+    // Room for 2048 is made at construction; a larger scene grows like any list.
+    CCList<CCSceneObject *> objects;
+    CCList<CCSceneCollideable *> collideables;
     CCSceneBase *parent = nullptr;
     CCList<CCSceneBase *> childScenes;
     CCList<CCSceneBase *> linkedScenes;

@@ -5,6 +5,7 @@
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCRenderer.h"
 #include "Tools/CCMathTools.h"
+#include "Tools/CCOctree.h"
 
 #include <math.h>
 #include <string.h>
@@ -14,7 +15,6 @@ CCCameraBase *CCCameraBase::CurrentCamera = nullptr;
 CCCameraBase::CCCameraBase()
 {
     memset(frustum, 0, sizeof(frustum));
-    memset(visibleOrder, 0, sizeof(visibleOrder));
     CCMatrixLoadIdentity(projectionMatrix);
     CCMatrixLoadIdentity(viewMatrix);
     for (int i = 0; i < MatrixStackSize; ++i)
@@ -196,15 +196,21 @@ void CCCameraBase::update()
 
 void CCCameraBase::scanVisibleObjects()
 {
-    // The collision tree fills the list from the frustum planes (the camera's own tree when
-    // octreeRoot is set, the engine's otherwise); until objects are indexed nothing is listed.
-    visibleCollideables.length = 0;
+    if (octreeRoot != nullptr)
+    {
+        CCOctreeScanFrustum(frustum, octreeRoot, visibleCollideables);
+    }
+    else
+    {
+        CCOctreeScanFrustum(frustum, visibleCollideables);
+    }
 
     // The draw order starts as the order found.
-    const int found = visibleCollideables.length < MaxVisibleObjects ? visibleCollideables.length : MaxVisibleObjects;
-    for (int i = 0; i < found; ++i)
+    visibleOrder.length = 0;
+    visibleOrder.allocate(visibleCollideables.length);
+    for (int i = 0; i < visibleCollideables.length; ++i)
     {
-        visibleOrder[i] = i;
+        visibleOrder.add(i);
     }
 }
 

@@ -14,7 +14,6 @@ class CCCameraBase
 {
 public:
     static constexpr int MatrixStackSize = 15;
-    static constexpr int MaxVisibleObjects = 2048;
 
     // The camera being updated or drawn: what the matrix stack and the renderer act on.
     static CCCameraBase *CurrentCamera;
@@ -99,8 +98,10 @@ public:
     CCMatrix pushedMatrix[MatrixStackSize];
     int currentPush = 0;
 
+    // Found by the last scan, and their draw order (indices into the list). Both grow with the
+    // scene: a list of thousands of friends is drawn whole.
     CCList<CCSceneCollideable *> visibleCollideables;
-    int visibleOrder[MaxVisibleObjects];
+    CCList<int> visibleOrder;
 
 protected:
     // Fills the visible list from the frustum planes; the one place the scan is made.

@@ -1,0 +1,447 @@
+#include "CCSceneAppUI.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Objects/CCTile3D.h"
+#include "Objects/CCTile3DScrollBar.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCControls.h"
+#include "Tools/CCMathTools.h"
+#include "Tools/CCOctree.h"
+
+#include <math.h>
+
+CCSceneAppUI::CCSceneAppUI()
+{
+}
+
+CCSceneAppUI::~CCSceneAppUI()
+{
+}
+
+void CCSceneAppUI::destruct()
+{
+    CCDeleteList(resizeCallbacks);
+    if (camera != nullptr)
+    {
+        if (gEngine != nullptr)
+        {
+            gEngine->cameras.remove(camera);
+        }
+        delete camera;
+        camera = nullptr;
+    }
+    tiles.clear();
+    scrollBar = nullptr;
+    CCSceneBase::destruct();
+}
+
+void CCSceneAppUI::setup()
+{
+    if (camera == nullptr)
+    {
+        camera = new CCCameraAppUI();
+        if (gEngine != nullptr)
+        {
+            camera->index = gEngine->cameras.length;
+            gEngine->cameras.add(camera);
+        }
+        camera->setViewport(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    }
+    camera->setCameraWidth(100.0f, true);
+    refreshCameraView();
+    lockCameraView();
+}
+
+bool CCSceneAppUI::updateControls(const CCTime &time)
+{
+    if (camera == nullptr || !camera->isScreenCamera() || cameraNeedsRefresh)
+    {
+        return false;
+    }
+    if (handleTouches(camera->cameraTouches[0], camera->cameraTouches[1], time))
+    {
+        return true;
+    }
+    return CCSceneBase::updateControls(time);
+}
+
+bool CCSceneAppUI::handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &)
+{
+    // Two fingers: the second takes over from the first and turns the view.
+    if (touch1.usingTouch != nullptr && touch2.usingTouch != nullptr)
+    {
+        if (!touchAllowed(touch1))
+        {
+            return false;
+        }
+        if (controlsUITouch == touch1.usingTouch)
+        {
+            touchReleased(touch1, touch_lost);
+        }
+        if (controlsUITouch != touch2.usingTouch)
+        {
+            twoTouchPressed(touch1, touch2);
+        }
+        return twoTouchAction(touch1, touch2);
+    }
+
+    if (touch2.timeReleased > 0.0f && touchAllowed(touch1))
+    {
+        if (controlsUITouch != touch1.usingTouch)
+        {
+            touchPressed(touch1);
+        }
+        float delta[2] = {touch1.delta[0], touch1.delta[1]};
+        if (controlsMoving)
+        {
+            return touchMoving(touch1, delta);
+        }
+        if (!touchMovementAllowed(touch1, delta))
+        {
+            return touchPressedTiles(touch1);
+        }
+        return touchMoving(touch1, delta);
+    }
+
+    // The tracked touch has ended or left the view.
+    if (controlsUITouch == nullptr)
+    {
+        return false;
+    }
+    bool result = false;
+    if (controlsUITouch == touch1.lastTouch)
+    {
+        result = touchReleased(touch1, touch_released);
+    }
+    else
+    {
+        touchReleased(touch1, touch_lost);
+    }
+    lockCameraView();
+    controlsMoving = false;
+    controlsUITouch = nullptr;
+    return result;
+}
+
+bool CCSceneAppUI::updateScene(const CCTime &time)
+{
+    return CCSceneBase::updateScene(time);
+}
+
+bool CCSceneAppUI::updateCamera(const CCTime &time)
+{
+    if (camera == nullptr)
+    {
+        return false;
+    }
+    // A finger on the screen drags the view closely; a coasting or settling view eases.
+    const float speed = (controlsUITouch == nullptr || momentum) ? 1.5f : 20.0f;
+    if (camera->interpolateCamera(time.delta, speed))
+    {
+        if (scrollBar != nullptr)
+        {
+            scrollBar->updatePosition(camera);
+        }
+        return true;
+    }
+
+    bool changed = false;
+    if (momentum)
+    {
+        momentum = false;
+        lockCameraView();
+        changed = true;
+    }
+    if (cameraNeedsRefresh)
+    {
+        cameraNeedsRefresh = false;
+        refreshCameraView();
+        lockCameraView();
+        changed = true;
+    }
+    return changed;
+}
+
+bool CCSceneAppUI::render(CCCameraBase *drawing, int pass, bool alpha)
+{
+    if (drawing != camera)
+    {
+        return false;
+    }
+    renderObjects(drawing, pass, alpha);
+    return true;
+}
+
+void CCSceneAppUI::renderOctreeObject(CCSceneObject *object, CCCameraBase *drawing, int, bool alpha)
+{
+    if (drawing == camera)
+    {
+        object->render(drawing, alpha);
+    }
+}
+
+void CCSceneAppUI::render2DBackground(int cameraIndex)
+{
+    CCSceneBase::render2DBackground(cameraIndex);
+}
+
+void CCSceneAppUI::render2DForeground(int cameraIndex)
+{
+    CCSceneBase::render2DForeground(cameraIndex);
+}
+
+void CCSceneAppUI::beginOrientationUpdate()
+{
+    if (camera == nullptr || !camera->isScreenCamera())
+    {
+        return;
+    }
+    camera->refreshViewport();
+    const float oldHeight = camera->cameraHeight;
+    camera->setCameraWidth(camera->cameraWidth, true);
+    if (!cameraCentred)
+    {
+        // Keep the top edge of the view where it was.
+        camera->targetLookAtPending.y += (oldHeight - camera->cameraHeight) * 0.5f;
+    }
+    for (int i = 0; i < resizeCallbacks.length; ++i)
+    {
+        resizeCallbacks.items[i]->run();
+    }
+    cameraNeedsRefresh = true;
+}
+
+void CCSceneAppUI::finishOrientationUpdate()
+{
+    if (camera != nullptr && camera->isScreenCamera())
+    {
+        cameraNeedsRefresh = true;
+    }
+}
+
+bool CCSceneAppUI::touchAllowed(const CCScreenTouches &touch)
+{
+    return touch.usingTouch != nullptr && touch.startPosition[0] >= 0.0f && touch.startPosition[0] <= 1.0f &&
+           touch.startPosition[1] >= 0.0f && touch.startPosition[1] <= 1.0f;
+}
+
+bool CCSceneAppUI::twoTouchAction(const CCScreenTouches &touch1, const CCScreenTouches &)
+{
+    return touchCameraRotating(touch1.delta[0], touch1.delta[1]);
+}
+
+void CCSceneAppUI::touchPressed(const CCScreenTouches &touch)
+{
+    controlsUITouch = touch.usingTouch;
+}
+
+void CCSceneAppUI::twoTouchPressed(const CCScreenTouches &, const CCScreenTouches &touch2)
+{
+    controlsUITouch = touch2.usingTouch;
+}
+
+bool CCSceneAppUI::touchPressedTiles(const CCScreenTouches &touch)
+{
+    return handleTilesTouch(touch, touch_pressed) == 2;
+}
+
+bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
+{
+    const float travelX = fabsf(touch.totalDelta[0]), travelY = fabsf(touch.totalDelta[1]);
+    if (travelX > CCControls::thresholdX || travelY > CCControls::thresholdY)
+    {
+        controlsMoving = true;
+        // The movement made before the threshold was passed is applied at once. The total
+        // already holds this frame's movement; adding it to the frame's delta would count that
+        // twice and put the content ahead of the finger.
+        delta[0] = touch.totalDelta[0];
+        delta[1] = touch.totalDelta[1];
+        controlsMovingVertical = travelX < travelY;
+        return true;
+    }
+    return false;
+}
+
+bool CCSceneAppUI::touchMoving(const CCScreenTouches &touch, const float delta[2])
+{
+    const int result =
+        handleTilesTouch(touch, controlsMovingVertical ? touch_movingVertical : touch_movingHorizontal);
+    if (result == 2)
+    {
+        return true;
+    }
+    return touchCameraMoving(touch, delta[0], delta[1]);
+}
+
+bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
+{
+    const int result = handleTilesTouch(touch, touchAction);
+    if (result == 2)
+    {
+        return true;
+    }
+    if (touchAction == touch_released)
+    {
+        return touchReleaseSwipe(touch);
+    }
+    return false;
+}
+
+int CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
+{
+    if (camera == nullptr || !camera->project3D(touch.position[0], touch.position[1]))
+    {
+        return 0;
+    }
+    CCTouchLine line;
+    line.start = camera->projectionNear;
+    line.end = camera->projectionFar;
+
+    // The picking test wants collideables; the scene keeps tiles.
+    CCList<CCSceneCollideable *> candidates(tiles.length > 0 ? tiles.length : 1);
+    for (int i = 0; i < tiles.length; ++i)
+    {
+        candidates.add(tiles.items[i]);
+    }
+    CCVector3 hitPosition;
+    CCSceneCollideable *hitObject = CCFindClosestHit(candidates.items, candidates.length, line.start, line.end,
+                                                     hitPosition, true, COLLISION_UI, false);
+    if (hitObject == nullptr)
+    {
+        hitPosition = camera->projectionPlanePoint;
+    }
+
+    const bool everyTile = touchAction == touch_released || touchAction == touch_lost;
+    bool handled = false;
+    // A tile's callback may change the list, so it is walked against its current length.
+    for (int i = 0; i < tiles.length; ++i)
+    {
+        if (tiles.items[i]->handleTouch(line, hitObject, hitPosition, touch, touchAction))
+        {
+            handled = true;
+            if (!everyTile)
+            {
+                break;
+            }
+        }
+    }
+    if (handled)
+    {
+        return 2;
+    }
+    return hitObject != nullptr ? 1 : 0;
+}
+
+bool CCSceneAppUI::touchCameraMoving(const CCScreenTouches &, float x, float y)
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (controlsMovingVertical)
+    {
+        if (y != 0.0f)
+        {
+            float step = y * camera->cameraVisibleHeight;
+            // Beyond the limits the view follows at half speed: the rubber band.
+            if (pending.y > sceneTop || pending.y < sceneBottom)
+            {
+                step *= 0.5f;
+            }
+            pending.y += step;
+        }
+    }
+    else if (x != 0.0f)
+    {
+        float step = x * camera->cameraVisibleWidth;
+        if (pending.x < sceneLeft || pending.x > sceneRight)
+        {
+            step *= 0.5f;
+        }
+        pending.x -= step;
+    }
+    camera->updating = true;
+    return true;
+}
+
+bool CCSceneAppUI::touchCameraZooming(float)
+{
+    return false;
+}
+
+bool CCSceneAppUI::touchCameraRotating(float x, float y)
+{
+    float rotationY = camera->getRotation().y + x * -180.0f;
+    float rotationX = camera->getRotation().x + y * -180.0f;
+    CCClampf(rotationY, -45.0f, 45.0f);
+    CCClampf(rotationX, -45.0f, 45.0f);
+    camera->setRotationY(rotationY);
+    camera->setRotationX(rotationX);
+    camera->updating = true;
+    return true;
+}
+
+bool CCSceneAppUI::touchReleaseSwipe(const CCScreenTouches &touch)
+{
+    if (touch.timeHeld >= 0.5f)
+    {
+        // A slow release makes no flick.
+        return true;
+    }
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (controlsMovingVertical)
+    {
+        momentum = true;
+        float averageX = 0.0f, averageY = 0.0f;
+        CCControls::averageLastDeltas(touch, averageX, averageY);
+        const float height = camera->cameraVisibleHeight;
+        float target = averageY * height * 5.0f + pending.y;
+        if (target > sceneTop)
+        {
+            target += (target - sceneTop) * -0.25f;
+            const float limit = sceneTop + height * 0.25f;
+            target = target < limit ? target : limit;
+        }
+        else if (target < sceneBottom)
+        {
+            target += (target - sceneBottom) * -0.25f;
+            const float limit = sceneBottom - height * 0.25f;
+            target = target > limit ? target : limit;
+        }
+        pending.y = target;
+    }
+    else
+    {
+        // A sideways swipe turns a page.
+        if (touch.totalDelta[0] < -0.1f)
+        {
+            pending.x += camera->cameraVisibleWidth * 0.5f;
+        }
+        else if (touch.totalDelta[0] > 0.1f)
+        {
+            pending.x -= camera->cameraVisibleWidth * 0.5f;
+        }
+    }
+    camera->updating = true;
+    return true;
+}
+
+void CCSceneAppUI::refreshCameraView()
+{
+    sceneLeft = sceneRight = sceneTop = sceneBottom = 0.0f;
+}
+
+void CCSceneAppUI::lockCameraView()
+{
+    if (momentum || camera == nullptr)
+    {
+        return;
+    }
+    camera->targetLookAtPending.x = 0.0f;
+    camera->targetLookAtPending.y = 0.0f;
+    camera->updating = true;
+}
+
+void CCSceneAppUI::scrollCameraToTop()
+{
+    camera->targetLookAtPending.y = sceneTop;
+    camera->updating = true;
+}

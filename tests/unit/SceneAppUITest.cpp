@@ -1,0 +1,358 @@
+#include "SceneFixture.h"
+
+#include "Objects/CCTile3DScrollBar.h"
+#include "Tools/CCOctree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// World units per pixel of the 480 x 720 view with the camera 100 units wide at z = 0.
+const float unitsPerPixel = 100.0f / 480.0f;
+const float visibleHeight = 150.0f;
+
+class SceneAppUITest : public SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        scene = new ScrollScene();
+        scene->top = 0.0f;
+        scene->bottom = -1000.0f;
+        addScene(scene);
+    }
+
+    float pendingY() const { return scene->camera->targetLookAtPending.y; }
+    // Puts the view at y and lets it settle there.
+    void settleAt(float y)
+    {
+        scene->camera->targetLookAtPending.y = y;
+        scene->camera->updating = true;
+        frames(100);
+        ASSERT_NEAR(y, scene->camera->currentLookAt.y, 1e-3f);
+    }
+
+    ScrollScene *scene = nullptr;
+};
+} // namespace
+
+TEST_F(SceneAppUITest, ATapOnATileIsPressedEveryFrameWhileHeldThenReleasedWithoutMovingTheCamera)
+{
+    RecordingTile *tile = scene->addTile(0, 0, 0, 20, 20);
+    int presses = 0, releases = 0;
+    tile->pressCallbacks.add(new FunctionCallback([&] { presses++; }));
+    tile->releaseCallbacks.add(new FunctionCallback([&] { releases++; }));
+    frames(60); // the tile has grown in
+
+    press(240, 360);
+    frames(10);
+    release();
+    frame();
+    EXPECT_EQ(std::vector<int>(11, 0), tile->actions) << "held for 10 frames, and the release frame still shows it held";
+    frame();
+    ASSERT_EQ(12u, tile->actions.size());
+    EXPECT_EQ(4, tile->actions.back());
+    EXPECT_EQ(1, presses);
+    frames(20);
+    EXPECT_EQ(1, releases);
+    EXPECT_EQ(0.0f, pendingY());
+    EXPECT_EQ(nullptr, scene->controlsUITouch);
+}
+
+TEST_F(SceneAppUITest, AQuickTapReportsItsReleaseOnlyOnceThePushBackHasPlayedOut)
+{
+    RecordingTile *tile = scene->addTile(0, 0, 0, 20, 20);
+    int releases = 0;
+    tile->releaseCallbacks.add(new FunctionCallback([&] { releases++; }));
+    frames(60);
+
+    press(240, 360);
+    frame();
+    frame();
+    release();
+    frame();
+    EXPECT_EQ(0.0f, tile->touchDepressPosition.z) << "no push-back while held for less than 0.125 s";
+    frame(); // the release reaches the tile and the push-back starts
+    EXPECT_TRUE(tile->releasePending);
+    int framesToRelease = 0;
+    while (releases == 0 && framesToRelease < 50)
+    {
+        frame();
+        framesToRelease++;
+    }
+    EXPECT_EQ(1, releases);
+    // 0.125 s of push-back at 0.02 s a frame, plus the frames that snap and finish the curve.
+    EXPECT_GE(framesToRelease, 6);
+    EXPECT_LE(framesToRelease, 9);
+    frames(20);
+    EXPECT_NEAR(0.0f, tile->touchDepressPosition.z, 1e-4f) << "the tile springs back to rest";
+}
+
+TEST_F(SceneAppUITest, ADragOfTwoPixelsStaysAPress)
+{
+    RecordingTile *tile = scene->addTile(0, 0, 0, 20, 20);
+    int releases = 0;
+    tile->releaseCallbacks.add(new FunctionCallback([&] { releases++; }));
+    frames(60);
+
+    press(240, 360);
+    frame();
+    move(242, 360);
+    frame();
+    move(242, 358);
+    frame();
+    EXPECT_FALSE(scene->controlsMoving);
+    release();
+    frames(2);
+    frames(20);
+    ASSERT_FALSE(tile->actions.empty());
+    for (size_t i = 0; i + 1 < tile->actions.size(); ++i)
+    {
+        EXPECT_EQ(0, tile->actions[i]) << i;
+    }
+    EXPECT_EQ(4, tile->actions.back());
+    EXPECT_EQ(1, releases);
+    EXPECT_EQ(0.0f, pendingY());
+}
+
+TEST_F(SceneAppUITest, AVerticalDragFollowsTheFingerInsideTheLimitsAndAtHalfSpeedBeyond)
+{
+    struct Case
+    {
+        const char *what;
+        float start;     // look-at y before the drag
+        float stepPixels; // finger movement per frame, down is positive
+        float expected;  // look-at y after 5 steps of movement
+    };
+    const float step = 10.0f * unitsPerPixel * 720.0f / 480.0f / (720.0f / 480.0f); // 10 px in world units
+    const Case cases[] = {
+        {"inside the limits, scrolling down the list", -500.0f, -10.0f, -500.0f - 5 * step},
+        {"inside the limits, scrolling up the list", -500.0f, 10.0f, -500.0f + 5 * step},
+        // The first step starts on the edge and is taken in full; beyond it the band halves.
+        {"from the top edge past it", 0.0f, 10.0f, step + 4 * step * 0.5f},
+        {"already 10 units past the top", 10.0f, 10.0f, 10.0f + 5 * step * 0.5f},
+        {"past the bottom", -1010.0f, -10.0f, -1010.0f - 5 * step * 0.5f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settleAt(c.start);
+        press(100, 360);
+        frame();
+        for (int i = 1; i <= 5; ++i)
+        {
+            move(100, 360 + c.stepPixels * i);
+            frame();
+        }
+        EXPECT_TRUE(scene->controlsMovingVertical);
+        EXPECT_NEAR(c.expected, pendingY(), 1e-3f);
+        // Let go slowly so no flick follows, and let the view settle back into the limits.
+        frames(30);
+        release();
+        frames(150);
+    }
+}
+
+TEST_F(SceneAppUITest, AQuickFlickCoastsFiveTimesTheRecentMovementAndASlowReleaseOnlySnapsBack)
+{
+    // The finger moves 0.02 of the view height every frame for 0.3 s: a flick of 0.1 x the
+    // visible height.
+    settleAt(-500.0f);
+    press(100, 200);
+    frame();
+    for (int i = 1; i <= 14; ++i)
+    {
+        move(100, 200 + 0.02f * 720.0f * i);
+        frame();
+    }
+    const float beforeRelease = pendingY();
+    release();
+    frame();
+    frame();
+    EXPECT_TRUE(scene->momentum);
+    EXPECT_NEAR(beforeRelease + 0.1f * visibleHeight, pendingY(), 0.01f * visibleHeight);
+    frames(200);
+    EXPECT_FALSE(scene->momentum) << "the coast ends";
+
+    // The same movement held for 0.6 s before letting go makes no flick.
+    settleAt(-500.0f);
+    press(100, 200);
+    frame();
+    for (int i = 1; i <= 14; ++i)
+    {
+        move(100, 200 + 0.02f * 720.0f * i);
+        frame();
+    }
+    frames(16);
+    const float held = pendingY();
+    release();
+    frames(2);
+    EXPECT_FALSE(scene->momentum);
+    EXPECT_EQ(held, pendingY());
+}
+
+TEST_F(SceneAppUITest, AFlickPastTheTopIsRubberBandedToAQuarterOfTheView)
+{
+    settleAt(-5.0f);
+    press(100, 100);
+    frame();
+    for (int i = 1; i <= 5; ++i)
+    {
+        move(100, 100 + 60.0f * i);
+        frame();
+    }
+    release();
+    frames(2);
+    EXPECT_NEAR(scene->sceneTop + visibleHeight * 0.25f, pendingY(), 1e-3f);
+    frames(300);
+    EXPECT_NEAR(scene->sceneTop, scene->camera->currentLookAt.y, 1e-2f) << "then it snaps back to the top";
+}
+
+TEST_F(SceneAppUITest, ASidewaysSwipeTurnsAPage)
+{
+    press(400, 360);
+    frame();
+    for (int i = 1; i <= 4; ++i)
+    {
+        move(400 - 20.0f * i, 360);
+        frame();
+    }
+    // A list scene would keep the new page; the default clamps only y, so read it at once.
+    release();
+    frame();
+    frame();
+    // The drag: the first step in full, then beyond the (zero-width) horizontal limits at half
+    // speed; the swipe of a sixth of the view then adds half the visible width.
+    const float step = 20.0f * unitsPerPixel;
+    EXPECT_NEAR(step + 3 * step * 0.5f + 50.0f, scene->camera->targetLookAtPending.x, 1e-3f);
+}
+
+TEST_F(SceneAppUITest, ATileBehindAnotherIsNotHitWhateverTheListOrder)
+{
+    RecordingTile *back = scene->addTile(0, 0, 0, 30, 30);
+    RecordingTile *front = scene->addTile(5, 0, 5, 30, 30);
+    int backPresses = 0, frontPresses = 0;
+    back->pressCallbacks.add(new FunctionCallback([&] { backPresses++; }));
+    front->pressCallbacks.add(new FunctionCallback([&] { frontPresses++; }));
+    frames(60);
+
+    press(250, 360);
+    frame();
+    release();
+    frames(20);
+    EXPECT_EQ(0, backPresses);
+    EXPECT_EQ(1, frontPresses);
+
+    // Where only the back tile is under the finger, it is hit.
+    press(240 - 12 / unitsPerPixel, 360);
+    frame();
+    release();
+    frames(20);
+    EXPECT_EQ(1, backPresses);
+    EXPECT_EQ(1, frontPresses);
+}
+
+TEST_F(SceneAppUITest, WhileTheViewIsBeingLaidOutAgainTouchesReachNoTile)
+{
+    RecordingTile *tile = scene->addTile(0, 0, 0, 20, 20);
+    frames(60);
+    scene->cameraNeedsRefresh = true;
+    scene->camera->updating = true;
+    scene->camera->targetLookAtPending.y = -10.0f; // keeps the camera moving for a while
+    press(240, 360);
+    frame();
+    EXPECT_TRUE(tile->actions.empty());
+    release();
+    frames(3);
+}
+
+TEST_F(SceneAppUITest, ATouchBeganOutsideTheViewOfASmallerCameraIsNotTaken)
+{
+    scene->camera->setViewport(0, 0, 1, 0.5f, -1);
+    scene->camera->setCameraWidth(100.0f, false);
+    frame();
+    press(240, 600); // the lower half of the screen
+    frames(3);
+    EXPECT_EQ(nullptr, scene->controlsUITouch);
+    release();
+    frames(2);
+}
+
+TEST_F(SceneAppUITest, ADisabledSceneIsNotUpdatedNorAreItsChildren)
+{
+    struct CountingScene : CCSceneBase
+    {
+        bool updateScene(const CCTime &) override
+        {
+            updates++;
+            return false;
+        }
+        int updates = 0;
+    };
+    CountingScene *child = new CountingScene();
+    scene->addChildScene(child);
+    frame();
+    EXPECT_EQ(1, child->updates);
+    scene->enabled = false;
+    frames(3);
+    EXPECT_EQ(1, child->updates);
+}
+
+TEST_F(SceneAppUITest, ASceneOfFiveThousandTilesIsDrawnAndTouchedWhole)
+{
+    // One tile per friend, in a column as the friends list lays them out.
+    std::vector<RecordingTile *> column;
+    for (int i = 0; i < 5000; ++i)
+    {
+        column.push_back(scene->addTile(0, -10.0f * i, 0, 90, 9));
+    }
+    scene->bottom = -10.0f * 4999;
+    scene->refreshCameraView();
+    // A camera far enough back to see the whole column.
+    scene->camera->setCameraHeight(52000.0f, false);
+    scene->camera->targetLookAtPending.y = -25000.0f;
+    scene->camera->updating = true;
+    scene->camera->setNearFar(1.0f, 200000.0f);
+    frames(100);
+    EXPECT_EQ(5000, scene->camera->visibleCollideables.length);
+    EXPECT_EQ(5000, scene->camera->visibleOrder.length);
+
+    // Back close up, a tap far down the list reaches its tile.
+    scene->camera->setCameraWidth(100.0f, false);
+    scene->camera->setNearFar(1.0f, 3000.0f);
+    settleAt(-40000.0f);
+    int presses = 0;
+    column[4000]->pressCallbacks.add(new FunctionCallback([&] { presses++; }));
+    press(240, 360);
+    frame();
+    release();
+    frames(3);
+    EXPECT_EQ(1, presses);
+
+    scene->deleteLater();
+    frame();
+    EXPECT_EQ(0, engine->scenes.length);
+    EXPECT_EQ(0, engine->collisionManager->collideables.length);
+}
+
+TEST_F(SceneAppUITest, TheScrollBarFollowsTheCameraAndFlashesWhileItMoves)
+{
+    CCTile3DScrollBar *bar = new CCTile3DScrollBar(scene);
+    scene->scrollBar = bar;
+    bar->setScrollRange(scene->camera, 0.0f, -150.0f);
+    EXPECT_NEAR(75.0f, bar->collisionSize.height, 1e-3f) << "content two views high: half the view";
+    EXPECT_NEAR(75.0f - 37.5f, bar->getPosition().y, 1e-3f) << "at the top its top touches the top edge";
+
+    scene->camera->targetLookAtPending.y = -150.0f;
+    scene->camera->updating = true;
+    frames(10);
+    EXPECT_NEAR(0.85f, bar->getTileColour()->alpha, 1e-3f) << "shown while the view moves";
+    frames(90);
+    // At the bottom of the content the bar touches the bottom edge.
+    EXPECT_NEAR(-150.0f - 75.0f + 37.5f, bar->getPosition().y, 1e-2f);
+    frames(100);
+    EXPECT_NEAR(0.0f, bar->getTileColour()->alpha, 1e-3f) << "it fades once the view rests";
+}
