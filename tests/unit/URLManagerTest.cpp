@@ -1,5 +1,6 @@
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
+#include "Scenes/CCSceneBase.h"
 #include "Tools/CCDeviceURLManager.h"
 
 #include <QFile>
@@ -363,4 +364,30 @@ TEST_F(URLManagerTest, OnlyWebAddressesAreFetched)
     ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
     EXPECT_EQ(CCURLRequest::Failed, results[0].state);
     EXPECT_EQ("", results[0].data);
+}
+
+namespace
+{
+struct DownloadingScene : CCSceneBase
+{
+    void downloadFinished(CCURLRequest *reply, const char *file) override
+    {
+        finished.push_back(std::string(file) + " " + reply->data.buffer);
+    }
+    std::vector<std::string> finished;
+};
+} // namespace
+
+TEST_F(URLManagerTest, ASceneHearsOfItsDownloadsOnlyWhileItExists)
+{
+    FixtureServer server(echoPath);
+    DownloadingScene kept;
+    kept.requestDownload((server.base() + "/kept").constData(), "kept.bin");
+    DownloadingScene *gone = new DownloadingScene();
+    gone->requestDownload((server.base() + "/gone").constData(), "gone.bin");
+    gone->destruct();
+    delete gone;
+
+    ASSERT_TRUE(framesUntil([&] { return kept.finished.size() == 1 && urls()->currentRequests.length == 0 && urls()->queuedCount() == 0; }));
+    EXPECT_EQ("kept.bin body of /kept", kept.finished[0]);
 }

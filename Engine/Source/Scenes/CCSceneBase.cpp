@@ -2,6 +2,7 @@
 
 #include "CCEngine.h"
 #include "Objects/CCSceneCollideable.h"
+#include "Tools/CCURLManager.h"
 
 static const char *sceneBaseFile = "../../Engine/Source/Scenes/CCSceneBase.cpp";
 
@@ -9,8 +10,40 @@ CCSceneBase::CCSceneBase() : objects(2048)
 {
 }
 
+// Hands a finished download to its scene; the scene and the callback unlink each other
+// whichever goes first, so neither is ever reached after it was deleted.
+class CCSceneDownloadCallback : public CCURLCallback
+{
+public:
+    CCSceneDownloadCallback(CCSceneBase *scene, const char *file) : scene(scene), file(file)
+    {
+        scene->pendingDownloads.add(this);
+    }
+    ~CCSceneDownloadCallback() override
+    {
+        if (scene != nullptr)
+        {
+            scene->pendingDownloads.remove(this);
+        }
+    }
+    void run() override
+    {
+        if (scene != nullptr)
+        {
+            scene->downloadFinished(reply, file.get());
+        }
+    }
+
+    CCSceneBase *scene;
+    CCText file;
+};
+
 CCSceneBase::~CCSceneBase()
 {
+    for (CCSceneDownloadCallback *pending : pendingDownloads)
+    {
+        pending->scene = nullptr;
+    }
 }
 
 void CCSceneBase::destruct()
@@ -231,4 +264,13 @@ void CCSceneBase::addChildScene(CCSceneBase *scene)
 void CCSceneBase::linkScene(CCSceneBase *scene)
 {
     linkedScenes.add(scene);
+}
+
+void CCSceneBase::requestDownload(const char *url, const char *file)
+{
+    if (gEngine == nullptr || gEngine->urlManager == nullptr)
+    {
+        return;
+    }
+    gEngine->urlManager->requestURL(url, new CCSceneDownloadCallback(this, file), 0);
 }

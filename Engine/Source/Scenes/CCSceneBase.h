@@ -10,6 +10,8 @@ class CCCameraBase;
 class CCSceneObject;
 class CCSceneCollideable;
 struct CCScreenTouches;
+class CCURLRequest;
+class CCSceneDownloadCallback;
 
 class CCSceneBase : public CCBaseType
 {
@@ -37,6 +39,12 @@ public:
     virtual void render2DForeground(int cameraIndex);
     virtual void beginOrientationUpdate() {}
     virtual void finishOrientationUpdate() {}
+    // A download asked for with requestDownload has finished.
+    virtual void downloadFinished(CCURLRequest *reply, const char *file)
+    {
+        (void)reply;
+        (void)file;
+    }
 
     // The whole update of one frame: deferred child removal, the scene, its children, cameras.
     bool update(const CCTime &time);
@@ -47,6 +55,9 @@ public:
     void removeCollideable(CCSceneCollideable *collideable);
     void addChildScene(CCSceneBase *scene);
     void linkScene(CCSceneBase *scene);
+    // Fetches url at normal priority and reports it to downloadFinished with file, unless the
+    // scene is gone by then.
+    void requestDownload(const char *url, const char *file);
 
     bool enabled = true;
     bool deleteMe = false;
@@ -57,6 +68,11 @@ public:
     CCList<CCSceneBase *> childScenes;
     CCList<CCSceneBase *> linkedScenes;
     float lifetime = 0.0f;
+
+private:
+    friend class CCSceneDownloadCallback;
+    // Downloads still pending for this scene; each lets go of the scene when it goes.
+    CCList<CCSceneDownloadCallback *> pendingDownloads;
 };
 
 #endif
