@@ -3,6 +3,7 @@
 #include "AI/CCUpdater.h"
 #include "CCAppManager.h"
 #include "Objects/CCSceneCollideable.h"
+#include "Objects/CCTile3DFrameBuffer.h"
 #include "Rendering/CCDeviceRenderer.h"
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCRenderer.h"
@@ -368,14 +369,14 @@ static void renderCollisionTreeDebug()
     }
 }
 
-void CCEngine::renderCamera(CCCameraBase *camera)
+void CCEngine::renderCamera(CCCameraBase *camera, const CCList<CCSceneBase *> &drawScenes)
 {
     for (int pass = 0; pass < 2; ++pass)
     {
         GLDisableBlend();
-        for (int s = 0; s < scenes.length; ++s)
+        for (int s = 0; s < drawScenes.length; ++s)
         {
-            scenes.items[s]->render(camera, pass, false);
+            drawScenes.items[s]->render(camera, pass, false);
         }
         renderVisibleCollideables(camera, pass, false);
 
@@ -388,9 +389,9 @@ void CCEngine::renderCamera(CCCameraBase *camera)
             }
             GLDisableDepthTest();
         }
-        for (int s = 0; s < scenes.length; ++s)
+        for (int s = 0; s < drawScenes.length; ++s)
         {
-            scenes.items[s]->render(camera, pass, true);
+            drawScenes.items[s]->render(camera, pass, true);
         }
         renderVisibleCollideables(camera, pass, true);
     }
@@ -408,6 +409,7 @@ void CCEngine::renderFrame()
         collisionManager->collideables.items[i]->visible = false;
     }
     drawCounter = 0;
+    CCTile3DFrameBuffer::NewFrame();
     for (int c = 0; c < cameras.length; ++c)
     {
         CCCameraBase *camera = cameras.items[c];
@@ -420,12 +422,26 @@ void CCEngine::renderFrame()
         GLEnableDepthTest();
         GLSetProjectionEnabled(true);
         camera->update();
-        renderCamera(camera);
+        // Flat drawing under the camera's view, then over it once both passes are done.
+        for (int s = 0; s < scenes.length; ++s)
+        {
+            scenes.items[s]->render2DBackground(c);
+        }
+        renderCamera(camera, scenes);
         GLSetProjectionEnabled(false);
+        for (int s = 0; s < scenes.length; ++s)
+        {
+            scenes.items[s]->render2DForeground(c);
+        }
     }
 }
 
 void CCEngine::renderFrameBuffer(int index)
+{
+    renderFrameBuffer(index, scenes);
+}
+
+void CCEngine::renderFrameBuffer(int index, const CCList<CCSceneBase *> &drawScenes)
 {
     if (renderer == nullptr)
     {
@@ -455,7 +471,7 @@ void CCEngine::renderFrameBuffer(int index)
         GLEnableDepthTest();
         GLSetProjectionEnabled(true);
         camera->update();
-        renderCamera(camera);
+        renderCamera(camera, drawScenes);
     }
     if (!bound)
     {

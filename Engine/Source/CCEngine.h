@@ -103,12 +103,14 @@ public:
     // Draws the cameras whose target is frame buffer index into it, then restores the
     // camera, viewport and depth and blend states that were current.
     void renderFrameBuffer(int index);
+    // The same with the given scenes instead of the engine's (a frame-buffer tile's own).
+    void renderFrameBuffer(int index, const CCList<CCSceneBase *> &drawScenes);
 
 protected:
     bool setupRenderer();
     void renderFrame();
-    // Both passes of one camera, opaque then transparent objects in each.
-    void renderCamera(CCCameraBase *camera);
+    // Both passes of one camera over the given scenes, opaque then transparent objects in each.
+    void renderCamera(CCCameraBase *camera, const CCList<CCSceneBase *> &drawScenes);
     // The camera's visible collideables of one pass and sub-pass; transparent ones of pass 1
     // in the registered draw order.
     void renderVisibleCollideables(CCCameraBase *camera, int pass, bool alpha);

@@ -59,6 +59,12 @@ bool CCSceneAppUI::updateControls(const CCTime &time)
     {
         return false;
     }
+    // Widgets lie over the scene: a touch that is not already working the scene goes to them
+    // first, and one they take never reaches the tiles or the camera.
+    if (controlsUITouch == nullptr && handleWidgetsTouch(camera->cameraTouches[0]))
+    {
+        return true;
+    }
     if (handleTouches(camera->cameraTouches[0], camera->cameraTouches[1], time))
     {
         return true;
@@ -181,14 +187,34 @@ void CCSceneAppUI::renderOctreeObject(CCSceneObject *object, CCCameraBase *drawi
     }
 }
 
+bool CCSceneAppUI::isOwnCamera(int cameraIndex) const
+{
+    return camera != nullptr && gEngine != nullptr && cameraIndex >= 0 && cameraIndex < gEngine->cameras.length &&
+           gEngine->cameras.items[cameraIndex] == camera;
+}
+
 void CCSceneAppUI::render2DBackground(int cameraIndex)
 {
-    CCSceneBase::render2DBackground(cameraIndex);
+    if (isOwnCamera(cameraIndex))
+    {
+        renderWidgets(false);
+    }
+    for (int i = 0; i < childScenes.length; ++i)
+    {
+        childScenes.items[i]->render2DBackground(cameraIndex);
+    }
 }
 
 void CCSceneAppUI::render2DForeground(int cameraIndex)
 {
-    CCSceneBase::render2DForeground(cameraIndex);
+    if (isOwnCamera(cameraIndex))
+    {
+        renderWidgets(true);
+    }
+    for (int i = 0; i < childScenes.length; ++i)
+    {
+        childScenes.items[i]->render2DForeground(cameraIndex);
+    }
 }
 
 void CCSceneAppUI::beginOrientationUpdate()

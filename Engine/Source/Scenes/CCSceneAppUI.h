@@ -26,6 +26,7 @@ public:
     bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha) override;
+    // The widgets are drawn with the scene's own camera, in its view.
     void render2DBackground(int cameraIndex) override;
     void render2DForeground(int cameraIndex) override;
     void beginOrientationUpdate() override;
@@ -65,6 +66,10 @@ public:
     CCTile3DScrollBar *scrollBar = nullptr;
     // Touch-dispatch order; the tiles themselves are objects of the scene.
     CCList<CCTile3D *> tiles;
+
+private:
+    // The camera at that position of the engine's list is this scene's own.
+    bool isOwnCamera(int cameraIndex) const;
 };
 
 #endif

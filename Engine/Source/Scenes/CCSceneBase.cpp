@@ -2,7 +2,9 @@
 
 #include "CCEngine.h"
 #include "Objects/CCSceneCollideable.h"
+#include "Tools/CCControls.h"
 #include "Tools/CCURLManager.h"
+#include "Widgets/CCWidgetButton.h"
 
 static const char *sceneBaseFile = "../../Engine/Source/Scenes/CCSceneBase.cpp";
 
@@ -64,6 +66,7 @@ void CCSceneBase::destruct()
     objects.clear();
     CCAssert(collideables.length == 0, sceneBaseFile, 39);
     collideables.clear();
+    CCDestructList(widgets);
 }
 
 void CCSceneBase::deleteLater()
@@ -161,6 +164,10 @@ bool CCSceneBase::updateScene(const CCTime &time)
         }
         ++i;
     }
+    for (int i = 0; i < widgets.length; ++i)
+    {
+        updated |= widgets.items[i]->update(time);
+    }
     return updated;
 }
 
@@ -204,8 +211,18 @@ void CCSceneBase::renderOctreeObject(CCSceneObject *object, CCCameraBase *camera
     }
 }
 
+// Scenes without a camera of their own draw with the engine's first camera.
+static bool isFirstCamera(int cameraIndex)
+{
+    return cameraIndex == 0 && gEngine != nullptr && gEngine->cameras.length > 0;
+}
+
 void CCSceneBase::render2DBackground(int cameraIndex)
 {
+    if (isFirstCamera(cameraIndex))
+    {
+        renderWidgets(false);
+    }
     for (int i = 0; i < childScenes.length; ++i)
     {
         childScenes.items[i]->render2DBackground(cameraIndex);
@@ -214,6 +231,10 @@ void CCSceneBase::render2DBackground(int cameraIndex)
 
 void CCSceneBase::render2DForeground(int cameraIndex)
 {
+    if (isFirstCamera(cameraIndex))
+    {
+        renderWidgets(true);
+    }
     for (int i = 0; i < childScenes.length; ++i)
     {
         childScenes.items[i]->render2DForeground(cameraIndex);
@@ -264,6 +285,72 @@ void CCSceneBase::addChildScene(CCSceneBase *scene)
 void CCSceneBase::linkScene(CCSceneBase *scene)
 {
     linkedScenes.add(scene);
+}
+
+CCWidgetButton *CCSceneBase::newButton(float x, float y, const char *text, float textHeight)
+{
+    CCWidgetButton *button = new CCWidgetButton();
+    button->setPosition(x, y);
+    if (text != nullptr && text[0] != 0)
+    {
+        // A margin around the text of a quarter of its width and half of its height.
+        button->setTextFitted(text, textHeight, 1.25f, 1.5f);
+    }
+    widgets.add(button);
+    return button;
+}
+
+void CCSceneBase::renderWidgets(bool pass)
+{
+    bool begun = false;
+    for (int i = 0; i < widgets.length; ++i)
+    {
+        CCWidgetBase *widget = widgets.items[i];
+        if (widget->drawPass != pass || !widget->enabled || !widget->inView)
+        {
+            continue;
+        }
+        // The 2D state is set up only when something is drawn in it.
+        if (!begun)
+        {
+            CCWidgetBase::Begin2D();
+            begun = true;
+        }
+        widget->render(pass);
+    }
+    if (begun)
+    {
+        CCWidgetBase::End2D();
+    }
+}
+
+bool CCSceneBase::handleWidgetsTouch(const CCScreenTouches &touch)
+{
+    const bool releasedFrame = touch.usingTouch == nullptr && touch.lastTouch != nullptr;
+    if (widgets.length == 0 || (touch.usingTouch == nullptr && !releasedFrame))
+    {
+        return false;
+    }
+    // The last drawn is on top and is asked first; the ones below let go of a press they held.
+    CCWidgetBase *taken = nullptr;
+    for (int i = widgets.length - 1; i >= 0; --i)
+    {
+        // A callback may have taken widgets out of the list.
+        if (i >= widgets.length)
+        {
+            continue;
+        }
+        CCWidgetBase *widget = widgets.items[i];
+        if (taken != nullptr)
+        {
+            widget->touchFinished();
+        }
+        else if (widget->handleTouch(touch, releasedFrame ? 1 : 0))
+        {
+            taken = widget;
+        }
+    }
+    return taken != nullptr;
 }
 
 void CCSceneBase::requestDownload(const char *url, const char *file)

@@ -12,6 +12,8 @@ class CCSceneCollideable;
 struct CCScreenTouches;
 class CCURLRequest;
 class CCSceneDownloadCallback;
+class CCWidgetBase;
+class CCWidgetButton;
 
 class CCSceneBase : public CCBaseType
 {
@@ -35,6 +37,9 @@ public:
     virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);
     // Draws an object the collision tree found visible, when this scene draws for the camera.
     virtual void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha);
+    // Flat drawing before and after the camera at cameraIndex of the engine's list draws its
+    // passes: the scene's widgets whose drawPass is false and true, when this scene draws for
+    // that camera; then the child scenes'.
     virtual void render2DBackground(int cameraIndex);
     virtual void render2DForeground(int cameraIndex);
     virtual void beginOrientationUpdate() {}
@@ -55,6 +60,14 @@ public:
     void removeCollideable(CCSceneCollideable *collideable);
     void addChildScene(CCSceneBase *scene);
     void linkScene(CCSceneBase *scene);
+    // A widget button at (x, y) in the view's fractions, listed in widgets and sized to fit its
+    // text when there is one. The text is the caller's and must outlive the button.
+    CCWidgetButton *newButton(float x, float y, const char *text = nullptr, float textHeight = 0.05f);
+    // The widgets of one drawing pass, in the flat 2D state, the last listed on top.
+    void renderWidgets(bool pass);
+    // Offers a touch (in the view's fractions) to the widgets from the top down; true when one
+    // takes it. released is 1 in the frame that shows the touch released, else 0.
+    bool handleWidgetsTouch(const CCScreenTouches &touch);
     // Fetches url at normal priority and reports it to downloadFinished with file, unless the
     // scene is gone by then.
     void requestDownload(const char *url, const char *file);
@@ -64,6 +77,8 @@ public:
     // Room for 2048 is made at construction; a larger scene grows like any list.
     CCList<CCSceneObject *> objects;
     CCList<CCSceneCollideable *> collideables;
+    // Owned; updated after the objects, drawn flat over (or under) the scene.
+    CCList<CCWidgetBase *> widgets;
     CCSceneBase *parent = nullptr;
     CCList<CCSceneBase *> childScenes;
     CCList<CCSceneBase *> linkedScenes;

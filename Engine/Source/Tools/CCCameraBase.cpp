@@ -268,6 +268,13 @@ bool CCCameraBase::project3D(float x, float y)
             y = 1.0f - touchY;
         }
     }
+    else
+    {
+        // Touches run downwards from the top whatever the target; window rows run upwards. A
+        // frame buffer's picture is shown the right way up, so its touches turn over the same
+        // way as the screen's (only the display rotation is the screen's alone).
+        y = 1.0f - y;
+    }
 
     const float windowX = static_cast<float>(viewportWidth) * x + static_cast<float>(viewportX);
     const float windowY = static_cast<float>(viewportHeight) * y + static_cast<float>(viewportY);
