@@ -126,6 +126,20 @@ int CCTextureFontPage::ClampTextLength(const char *text, int length)
     return length;
 }
 
+// Points the texture coordinates of the next square at a glyph's rectangle in the page.
+static void useGlyphTexCoords(const CCTextureFontPage::Letter &letter, float *texCoords)
+{
+    texCoords[0] = letter.start[0];
+    texCoords[1] = letter.start[1];
+    texCoords[2] = letter.end[0];
+    texCoords[3] = letter.start[1];
+    texCoords[4] = letter.start[0];
+    texCoords[5] = letter.end[1];
+    texCoords[6] = letter.end[0];
+    texCoords[7] = letter.end[1];
+    GLTexCoordPointer(texCoords);
+}
+
 void CCTextureFontPage::renderText3D(const char *text, int length, float x, float y, float z, float size, bool centred)
 {
     // Names and titles come from outside: over-long text is cut, never refused.
@@ -176,15 +190,7 @@ void CCTextureFontPage::renderText3D(const char *text, int length, float x, floa
         }
         const float w = letter->size[0] * size;
         const float h = letter->size[1] * size;
-        texCoords[0] = letter->start[0];
-        texCoords[1] = letter->start[1];
-        texCoords[2] = letter->end[0];
-        texCoords[3] = letter->start[1];
-        texCoords[4] = letter->start[0];
-        texCoords[5] = letter->end[1];
-        texCoords[6] = letter->end[0];
-        texCoords[7] = letter->end[1];
-        GLTexCoordPointer(texCoords);
+        useGlyphTexCoords(*letter, texCoords);
         CCRenderSquare(CCVector3(cx, lineTop, -z), CCVector3(cx + w, lineTop - h, z));
         cx += w;
     }
@@ -240,15 +246,7 @@ void CCTextureFontPage::renderText2D(const char *text, int length, float x, floa
         }
         const float w = letter->size[0] * size;
         const float h = letter->size[1] * size;
-        texCoords[0] = letter->start[0];
-        texCoords[1] = letter->start[1];
-        texCoords[2] = letter->end[0];
-        texCoords[3] = letter->start[1];
-        texCoords[4] = letter->start[0];
-        texCoords[5] = letter->end[1];
-        texCoords[6] = letter->end[0];
-        texCoords[7] = letter->end[1];
-        GLTexCoordPointer(texCoords);
+        useGlyphTexCoords(*letter, texCoords);
         CCRenderRectangle(cx, cy, cx + w, cy + h, false);
         cx += w;
     }
