@@ -345,3 +345,40 @@ TEST_F(FriendsSceneTest, PicturesOfFriendsInViewAreAskedForFirst)
     }
     friends->closeProfile();
 }
+
+TEST_F(FriendsSceneTest, TurnedSidewaysTheListHasSixColumnsAndTheStripAThinnerShare)
+{
+    std::vector<Person> people;
+    for (int i = 0; i < 8; ++i)
+    {
+        people.push_back({std::to_string(10 + i), "Some Able" + std::to_string(i)});
+    }
+    SceneFriends *friends = openWithCachedFriends(people);
+    SceneMainMenu *menu = friends->mainMenu;
+    frames(50);
+
+    CCAppManager::SetOrientation(90.0f, false);
+    CCAppManager::UpdateOrientation(0.02f);
+    frames(100);
+    const float side = 100.0f / 6.0f;
+    const TileProfile *own = friends->friendTiles.items[0];
+    EXPECT_NEAR(side, own->collisionSize.width, 1e-3f);
+    EXPECT_NEAR(-50.0f + side / 2, centreX(own), 1e-3f);
+    // The sixth friend ends the first row; the seventh starts the next.
+    EXPECT_NEAR(50.0f - side / 2, centreX(friends->friendTiles.items[6]), 1e-3f);
+    EXPECT_NEAR(-50.0f + side / 2, centreX(friends->friendTiles.items[7]), 1e-3f);
+    EXPECT_NEAR(0.95f, friends->camera->viewportFractionWidth, 1e-4f);
+    EXPECT_NEAR(0.05f, friends->alphabetMenu->camera->viewportFractionWidth, 1e-4f);
+    EXPECT_NEAR(0.95f, friends->alphabetMenu->camera->viewportFractionX, 1e-4f);
+    // The header keeps its height in pixels: a larger share of the screen's shorter side.
+    EXPECT_NEAR(0.05f * 720.0f / 480.0f, friends->camera->viewportFractionY, 1e-4f);
+
+    CCAppManager::SetOrientation(0.0f, false);
+    CCAppManager::UpdateOrientation(0.02f);
+    frames(100);
+    EXPECT_NEAR(tile, own->collisionSize.width, 1e-3f);
+    EXPECT_NEAR(0.9f, friends->camera->viewportFractionWidth, 1e-4f);
+    EXPECT_NEAR(0.05f, friends->camera->viewportFractionY, 1e-4f);
+    EXPECT_NEAR(friends->sceneTop, friends->camera->currentLookAt.y, 1e-2f);
+    EXPECT_EQ(menu, friends->mainMenu);
+}
