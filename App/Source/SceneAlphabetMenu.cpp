@@ -182,9 +182,8 @@ bool SceneAlphabetMenu::render(CCCameraBase *, int, bool)
 
 bool SceneAlphabetMenu::touchAllowed(const CCScreenTouches &touch)
 {
-    const auto inside = [](const float position[2]) {
-        return position[0] > 0.0f && position[0] < 1.0f && position[1] > 0.0f && position[1] < 1.0f;
-    };
+    const auto inside = [](const float position[2])
+    { return position[0] > 0.0f && position[0] < 1.0f && position[1] > 0.0f && position[1] < 1.0f; };
     return letterTiles.length > 0 && touch.usingTouch != nullptr && inside(touch.startPosition) &&
            inside(touch.position);
 }

@@ -24,10 +24,12 @@ void SceneBackground::setup()
     float pictureAspect = 0.0f;
     if (gEngine->textureManager != nullptr)
     {
-        const CCTextureBase *picture = gEngine->textureManager->getTexture(backgroundPicture, Resource_Packaged);
+        const CCTextureBase *picture =
+            gEngine->textureManager->getTexture(backgroundPicture, Resource_Packaged);
         if (picture != nullptr && picture->imageHeight > 0)
         {
-            pictureAspect = static_cast<float>(picture->imageWidth) / static_cast<float>(picture->imageHeight);
+            pictureAspect =
+                static_cast<float>(picture->imageWidth) / static_cast<float>(picture->imageHeight);
         }
     }
     // The picture covers the whole view and is cropped along the other side, never

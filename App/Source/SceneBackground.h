@@ -11,7 +11,8 @@ public:
     SceneBackground();
 
     void setup() override;
-    bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &time) override;
+    bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2,
+                       const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
 };
 

@@ -91,7 +91,8 @@ private:
 };
 } // namespace
 
-SceneFriends::SceneFriends(SceneMainMenu *mainMenu, float x, float y, float width, float height) : mainMenu(mainMenu)
+SceneFriends::SceneFriends(SceneMainMenu *mainMenu, float x, float y, float width, float height)
+    : mainMenu(mainMenu)
 {
     CCAppManager::ToggleAdverts(true);
 
@@ -516,10 +517,11 @@ void SceneFriends::layoutTiles()
 
 void SceneFriends::refreshCameraView()
 {
-    const CCSceneCollideable *top = refreshing || friendTiles.length == 0 ? static_cast<CCSceneCollideable *>(refreshTile)
-                                                                           : friendTiles.items[0];
-    const CCSceneCollideable *bottom = friendTiles.length > 0 ? static_cast<CCSceneCollideable *>(friendTiles.last())
-                                                              : tiles.items[0];
+    const CCSceneCollideable *top = refreshing || friendTiles.length == 0
+                                        ? static_cast<CCSceneCollideable *>(refreshTile)
+                                        : friendTiles.items[0];
+    const CCSceneCollideable *bottom =
+        friendTiles.length > 0 ? static_cast<CCSceneCollideable *>(friendTiles.last()) : tiles.items[0];
     const float half = camera->cameraHeight * 0.5f;
     sceneTop = topEdge(top) - half;
     sceneBottom = bottomEdge(bottom) + half;
@@ -548,7 +550,8 @@ void SceneFriends::lockCameraView()
         const float viewTop = pending.y + halfVisible;
         const CCSceneCollideable *nearest = nullptr;
         float nearestDistance = 0.0f;
-        const auto consider = [&](const CCSceneCollideable *item) {
+        const auto consider = [&](const CCSceneCollideable *item)
+        {
             const float distance = fabsf(topEdge(item) - viewTop);
             if (nearest == nullptr || distance < nearestDistance)
             {
@@ -760,9 +763,10 @@ void SceneFriends::openProfile(TileProfile *tile)
     }
     else
     {
-        profileScene = new SceneProfile(mainMenu, camera->viewportFractionX, camera->viewportFractionY,
-                                        camera->viewportFractionWidth + alphabetMenu->camera->viewportFractionWidth,
-                                        camera->viewportFractionHeight);
+        profileScene =
+            new SceneProfile(mainMenu, camera->viewportFractionX, camera->viewportFractionY,
+                             camera->viewportFractionWidth + alphabetMenu->camera->viewportFractionWidth,
+                             camera->viewportFractionHeight);
         gEngine->addScene(profileScene, -1);
     }
     profileScene->setProfile(tile);

@@ -16,8 +16,8 @@ void SceneMainMenu::Layout(float &top, float &bottom, float &friendsHeight)
     top = 0.05f;
     bottom = CCAppManager::GetBottomFraction();
     const float orientation = CCAppManager::GetOrientationTarget();
-    if ((orientation == 90.0f || orientation == 270.0f) && gEngine != nullptr && gEngine->renderer != nullptr &&
-        gEngine->renderer->screenHeight > 0.0f)
+    if ((orientation == 90.0f || orientation == 270.0f) && gEngine != nullptr &&
+        gEngine->renderer != nullptr && gEngine->renderer->screenHeight > 0.0f)
     {
         const float aspect = gEngine->renderer->screenWidth / gEngine->renderer->screenHeight;
         top /= aspect;
@@ -143,7 +143,8 @@ void SceneMainMenu::layoutFooter()
         tile->setupTile(footer, footer);
         if (previous == nullptr)
         {
-            tile->setPosition(tile->collisionBounds.x - width * 0.5f, tile->collisionBounds.y - height * 0.5f, 0.0f);
+            tile->setPosition(tile->collisionBounds.x - width * 0.5f, tile->collisionBounds.y - height * 0.5f,
+                              0.0f);
         }
         else
         {
@@ -175,7 +176,10 @@ void SceneMainMenu::removeFromFooterMenu(TileSocial *tile, bool immediately)
     class TileCallback : public CCLambdaCallback
     {
     public:
-        TileCallback(SceneMainMenu *menu, TileSocial *tile) : menu(menu), reference(menu), tile(tile), tileReference(tile) {}
+        TileCallback(SceneMainMenu *menu, TileSocial *tile)
+            : menu(menu), reference(menu), tile(tile), tileReference(tile)
+        {
+        }
         void run() override
         {
             if (reference.isActive() && tileReference.isActive())

@@ -7,7 +7,8 @@
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 
-SceneProfile::SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height) : mainMenu(mainMenu)
+SceneProfile::SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height)
+    : mainMenu(mainMenu)
 {
     camera = new CCCameraAppUI();
     camera->index = gEngine->cameras.length;
@@ -39,7 +40,10 @@ namespace
 class MyCallback : public CCLambdaCallback
 {
 public:
-    MyCallback(SceneProfile *scene, void (SceneProfile::*action)()) : scene(scene), reference(scene), action(action) {}
+    MyCallback(SceneProfile *scene, void (SceneProfile::*action)())
+        : scene(scene), reference(scene), action(action)
+    {
+    }
     void run() override
     {
         if (reference.isActive())
@@ -102,13 +106,9 @@ void SceneProfile::setProfile(TileProfile *tile)
     tile->bufferAlbumPhotos(3, false);
 }
 
-void SceneProfile::albumsDownloaded()
-{
-}
+void SceneProfile::albumsDownloaded() {}
 
-void SceneProfile::photosDownloaded()
-{
-}
+void SceneProfile::photosDownloaded() {}
 
 void SceneProfile::reset()
 {

@@ -19,9 +19,7 @@ const char *const TileProfile::PlaceholderFaces[8] = {
 
 static int nextListSerial = 1;
 
-PhotoList::PhotoList() : serial(nextListSerial++)
-{
-}
+PhotoList::PhotoList() : serial(nextListSerial++) {}
 
 PhotoList::~PhotoList()
 {
@@ -57,7 +55,8 @@ protected:
 class FBPhotosCallback : public FBCallbackBase
 {
 public:
-    FBPhotosCallback(TileProfile *tile, int priority, bool forceRefresh, const char *lastID, const PhotoList &list)
+    FBPhotosCallback(TileProfile *tile, int priority, bool forceRefresh, const char *lastID,
+                     const PhotoList &list)
         : FBCallbackBase(tile, priority, forceRefresh, lastID), listSerial(list.serial)
     {
     }
@@ -316,8 +315,8 @@ void TileProfile::bufferTaggedPhotos(int priority, bool forceRefresh)
     }
     CCText path(userID);
     path += "/photos";
-    CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos), path.get(), priority,
-                     forceRefresh, 0.5f, 12, -1);
+    CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos), path.get(),
+                     priority, forceRefresh, 0.5f, 12, -1);
 }
 
 void TileProfile::bufferAlbumPhotos(int priority, bool forceRefresh)
@@ -332,8 +331,8 @@ void TileProfile::bufferAlbumPhotos(int priority, bool forceRefresh)
     }
     CCText path(userID);
     path += "/albums";
-    CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""), path.get(), priority, forceRefresh,
-                     0.5f, 12, -1);
+    CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""), path.get(), priority,
+                     forceRefresh, 0.5f, 12, -1);
 }
 
 void TileProfile::PhotoAlbumData::buffer(TileProfile *profile, int priority, bool forceRefresh)
@@ -444,8 +443,8 @@ bool TileProfile::update(const CCTime &time)
 // ---------------------------------------------------------------------------------------------
 // Lists and paging
 
-void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority, bool forceRefresh,
-                                    const CCText &lastID)
+void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority,
+                                    bool forceRefresh, const CCText &lastID)
 {
     // While a forced refresh is pending only its own first page counts; older chains end here.
     bool emptyFirst = false;
@@ -513,7 +512,8 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
     {
         const std::string address(next);
         std::string nextMarker;
-        if (!parameterValue(address, "until=", nextMarker) && !parameterValue(address, "after_id=", nextMarker))
+        if (!parameterValue(address, "until=", nextMarker) &&
+            !parameterValue(address, "after_id=", nextMarker))
         {
             nextMarker.clear();
         }
@@ -524,8 +524,8 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
         else if (page.length > 0)
         {
             const PhotoData *last = page.items[page.length - 1];
-            CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list), next, priority,
-                                forceRefresh, 1.0f);
+            CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list),
+                                next, priority, forceRefresh, 1.0f);
         }
     }
 
@@ -533,7 +533,8 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
     json_decref(root);
 }
 
-void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh, const CCText &lastID)
+void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh,
+                                    const CCText &lastID)
 {
     bool emptyFirst = false;
     if (albumsRefresh)
@@ -615,8 +616,8 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
         }
         else if (page.length > 0)
         {
-            CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get()), next,
-                                priority, forceRefresh, 1.0f);
+            CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get()),
+                                next, priority, forceRefresh, 1.0f);
         }
     }
 

@@ -6,7 +6,8 @@
 #include "Rendering/CCPrimitives.h"
 #include "Tools/CCMathTools.h"
 
-TileSocial::TileSocial(CCSceneBase *scene, float width, float height, const char *text) : CCTile3DButton(scene)
+TileSocial::TileSocial(CCSceneBase *scene, float width, float height, const char *text)
+    : CCTile3DButton(scene)
 {
     drawOrder = 200;
     frameWidth = 2.0f;

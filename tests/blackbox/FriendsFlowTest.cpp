@@ -31,8 +31,8 @@ bool xdotool(const QStringList &arguments)
 
 // Where things are in the 480 x 720 window (logical pixels).
 // The login screen: a camera 100 units wide over the whole window, 4.8 pixels a unit.
-const QPoint loginOwnTile(240, 300);     // centre of the 25-unit own tile standing on y = 0
-const QPoint loginButton(240, 418);      // "Login", 80 x 20 units, 2 units below it
+const QPoint loginOwnTile(240, 300);       // centre of the 25-unit own tile standing on y = 0
+const QPoint loginButton(240, 418);        // "Login", 80 x 20 units, 2 units below it
 const QPoint loginOfflineButton(240, 499); // "Login Offline", 60 x 10 units, 2 units below that
 // The friends list: its camera shows 100 units across the left 432 pixels, below the 36-pixel
 // header; at rest the own tile's top edge is at the top of the list.
@@ -70,10 +70,12 @@ std::vector<Friend> cachedFriends(const QString &root)
         person.lastName = person.name.mid(person.name.lastIndexOf(' ') + 1);
         list.push_back(person);
     }
-    std::stable_sort(list.begin(), list.end(), [](const Friend &a, const Friend &b) {
-        const int byLast = strcmp(a.lastName.constData(), b.lastName.constData());
-        return byLast != 0 ? byLast < 0 : strcmp(a.name.constData(), b.name.constData()) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Friend &a, const Friend &b)
+                     {
+                         const int byLast = strcmp(a.lastName.constData(), b.lastName.constData());
+                         return byLast != 0 ? byLast < 0 : strcmp(a.name.constData(), b.name.constData()) < 0;
+                     });
     return list;
 }
 
@@ -103,7 +105,9 @@ QRgb average(const QImage &image, const QRect &area)
             count++;
         }
     }
-    return count > 0 ? qRgb(static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count)) : 0;
+    return count > 0 ? qRgb(static_cast<int>(red / count), static_cast<int>(green / count),
+                            static_cast<int>(blue / count))
+                     : 0;
 }
 
 bool close(QRgb a, QRgb b, int tolerance)
@@ -122,10 +126,12 @@ bool tileShows(const QImage &shot, const QPoint &centre, double unit, const QStr
         return false;
     }
     const double side = 23 * unit;
-    const QRect onScreen(static_cast<int>(centre.x() - side / 2 + side * 0.15), static_cast<int>(centre.y() - side / 2 + side * 0.15),
-                         static_cast<int>(side * 0.15), static_cast<int>(side * 0.15));
+    const QRect onScreen(static_cast<int>(centre.x() - side / 2 + side * 0.15),
+                         static_cast<int>(centre.y() - side / 2 + side * 0.15), static_cast<int>(side * 0.15),
+                         static_cast<int>(side * 0.15));
     const QRect inPicture(static_cast<int>(picture.width() * 0.15), static_cast<int>(picture.height() * 0.15),
-                          static_cast<int>(picture.width() * 0.15), static_cast<int>(picture.height() * 0.15));
+                          static_cast<int>(picture.width() * 0.15),
+                          static_cast<int>(picture.height() * 0.15));
     return close(average(shot, onScreen), average(picture, inPicture), 28);
 }
 
@@ -192,14 +198,15 @@ public:
     bool click(const QPoint &inWindow)
     {
         const QPoint at = screen(inWindow);
-        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) && xdotool({"mousedown", "1"}) &&
-               (pause(150), true) && xdotool({"mouseup", "1"});
+        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) &&
+               xdotool({"mousedown", "1"}) && (pause(150), true) && xdotool({"mouseup", "1"});
     }
     // A finger pulling the list down slowly, held well over half a second.
     bool pullDown(const QPoint &from, int pixels)
     {
         const QPoint at = screen(from);
-        if (!xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) || !xdotool({"mousedown", "1"}))
+        if (!xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) ||
+            !xdotool({"mousedown", "1"}))
         {
             return false;
         }
@@ -211,8 +218,14 @@ public:
         pause(400);
         return xdotool({"mouseup", "1"});
     }
-    QString exists(const QString &relative) const { return QFile::exists(root.root() + "/" + relative) ? relative : QString(); }
-    int pictures() const { return QDir(root.root() + "/cache/photos").entryList({"*.jpg"}, QDir::Files).size(); }
+    QString exists(const QString &relative) const
+    {
+        return QFile::exists(root.root() + "/" + relative) ? relative : QString();
+    }
+    int pictures() const
+    {
+        return QDir(root.root() + "/cache/photos").entryList({"*.jpg"}, QDir::Files).size();
+    }
 
     const ProgramRoot &root;
     QProcess process;
@@ -258,7 +271,8 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     ASSERT_TRUE(x11::available()) << "needs an X display";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "needs xdotool";
     ProgramRoot root;
-    auto standin = std::make_unique<StandinProcess>(QStringList{"--friends", "12", "--write-settings", root.root() + "/settings.ini"});
+    auto standin = std::make_unique<StandinProcess>(
+        QStringList{"--friends", "12", "--write-settings", root.root() + "/settings.ini"});
     ASSERT_TRUE(standin->ok()) << standin->error().toStdString();
     HttpClient http;
     Program program(root);
@@ -266,12 +280,14 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     // First start: nobody known yet, so the own tile is grey; "Login" and nothing else.
     ASSERT_TRUE(program.start());
     ASSERT_EQ(QRect(720, 180, 480, 720), x11::geometry(program.window));
-    ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), true); }, 60000)) << program.output.constData();
+    ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), true); }, 60000))
+        << program.output.constData();
     EXPECT_FALSE(offlineOffered(program.shot()));
 
     // The login page: e-mail and password typed in, as a person would.
     ASSERT_TRUE(program.click(loginButton));
-    ASSERT_TRUE(program.waitUntil([&] { return x11::title(program.window) == "Log in | Stand-in Social"; }, 60000))
+    ASSERT_TRUE(
+        program.waitUntil([&] { return x11::title(program.window) == "Log in | Stand-in Social"; }, 60000))
         << x11::title(program.window).toStdString();
     program.pause(500);
     ASSERT_TRUE(program.click(QPoint(240, 600)));
@@ -283,8 +299,13 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     ASSERT_TRUE(program.waitUntil([&] { return x11::title(program.window) == "Glimmerbox"; }, 60000));
 
     // The friends list fills: the replies are cached, the pictures arrive and are shown.
-    ASSERT_TRUE(program.waitUntil([&] { return !program.exists("cache/api/me.txt").isEmpty() &&
-                                               !program.exists("cache/api/me.friends.txt").isEmpty(); }, 60000));
+    ASSERT_TRUE(program.waitUntil(
+        [&]
+        {
+            return !program.exists("cache/api/me.txt").isEmpty() &&
+                   !program.exists("cache/api/me.friends.txt").isEmpty();
+        },
+        60000));
     EXPECT_FALSE(program.exists("cache/fb.login").isEmpty()) << "the login is remembered";
     const QString me = ownID(root.root());
     ASSERT_FALSE(me.isEmpty());
@@ -292,15 +313,19 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     ASSERT_EQ(12u, friends.size());
     ASSERT_TRUE(program.waitUntil([&] { return program.pictures() >= 8; }, 120000));
     const QString ownPicture = root.root() + "/cache/photos/" + me + ".jpg";
-    ASSERT_TRUE(program.waitUntil([&] { return tileShows(program.shot(), listPoint(-37.5, -12.5), listUnit, ownPicture); }, 120000))
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return tileShows(program.shot(), listPoint(-37.5, -12.5), listUnit, ownPicture); }, 120000))
         << "the own tile shows the user's picture, top left";
     // The first friend, under the banners down to its initial.
     const int banners = bannersBefore(friends[0]);
     const double firstRow = -25 - banners * 25 * 0.333 - 12.5;
     ASSERT_GT(listPoint(0, firstRow - 12.5).y(), 0);
-    ASSERT_LT(listPoint(0, firstRow - 12.5).y(), 650) << "the sample graph's first friend is on the first screen";
+    ASSERT_LT(listPoint(0, firstRow - 12.5).y(), 650)
+        << "the sample graph's first friend is on the first screen";
     const QString friendPicture = root.root() + "/cache/photos/" + friends[0].id + ".jpg";
-    EXPECT_TRUE(program.waitUntil([&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); }, 120000))
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); },
+        120000))
         << friends[0].name.constData();
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-online.png");
 
@@ -309,7 +334,8 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     ASSERT_TRUE(http.control(*standin, "unfriend", QJsonObject{{"id", leaving.id}}).value("ok").toBool());
     EXPECT_TRUE(program.exists("cache/formerFriends.txt").isEmpty());
     ASSERT_TRUE(program.pullDown(QPoint(200, 300), 250));
-    ASSERT_TRUE(program.waitUntil([&] { return !program.exists("cache/formerFriends.txt").isEmpty(); }, 60000))
+    ASSERT_TRUE(
+        program.waitUntil([&] { return !program.exists("cache/formerFriends.txt").isEmpty(); }, 60000))
         << program.output.constData();
     QFile former(root.root() + "/cache/formerFriends.txt");
     ASSERT_TRUE(former.open(QIODevice::ReadOnly));
@@ -322,25 +348,37 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     // friends as they were cached.
     standin.reset();
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), false); }, 60000)) << "the cached own tile";
+    ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), false); }, 60000))
+        << "the cached own tile";
     EXPECT_FALSE(offlineOffered(program.shot()));
     ASSERT_TRUE(program.click(loginButton));
-    ASSERT_TRUE(program.waitUntil([&] { return offlineOffered(program.shot()); }, 60000)) << x11::title(program.window).toStdString();
+    ASSERT_TRUE(program.waitUntil([&] { return offlineOffered(program.shot()); }, 60000))
+        << x11::title(program.window).toStdString();
     ASSERT_TRUE(program.click(loginOfflineButton));
     friends = cachedFriends(root.root());
-    const bool ownShown = program.waitUntil([&] { return tileShows(program.shot(), listPoint(-37.5, -12.5), listUnit, ownPicture); }, 60000);
+    const bool ownShown = program.waitUntil(
+        [&] { return tileShows(program.shot(), listPoint(-37.5, -12.5), listUnit, ownPicture); }, 60000);
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-offline.png");
     ASSERT_TRUE(ownShown) << program.output.constData();
     const int offlineBanners = bannersBefore(friends[0]);
     const double offlineRow = -25 - offlineBanners * 25 * 0.333 - 12.5;
-    EXPECT_TRUE(program.waitUntil([&] {
-        return tileShows(program.shot(), listPoint(-37.5, offlineRow), listUnit, root.root() + "/cache/photos/" + friends[0].id + ".jpg");
-    }, 60000)) << friends[0].name.constData();
+    EXPECT_TRUE(program.waitUntil(
+        [&]
+        {
+            return tileShows(program.shot(), listPoint(-37.5, offlineRow), listUnit,
+                             root.root() + "/cache/photos/" + friends[0].id + ".jpg");
+        },
+        60000))
+        << friends[0].name.constData();
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-offline.png");
 
     // Logging out forgets the login and the cached profile, and the grey tile is back.
     ASSERT_TRUE(program.click(logoutTile));
-    EXPECT_TRUE(program.waitUntil([&] { return program.exists("cache/api/me.txt").isEmpty() && program.exists("cache/fb.login").isEmpty(); }, 30000));
+    EXPECT_TRUE(program.waitUntil(
+        [&] {
+            return program.exists("cache/api/me.txt").isEmpty() && program.exists("cache/fb.login").isEmpty();
+        },
+        30000));
     EXPECT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), true); }, 30000));
     program.stop();
     EXPECT_EQ(QProcess::NormalExit, program.process.exitStatus());

@@ -73,7 +73,8 @@ protected:
     QPoint toPixel(const QImage &frame, float x, float y) const
     {
         const double perUnit = frame.width() / 100.0;
-        return QPoint(static_cast<int>(frame.width() / 2.0 + x * perUnit), static_cast<int>(frame.height() / 2.0 - y * perUnit));
+        return QPoint(static_cast<int>(frame.width() / 2.0 + x * perUnit),
+                      static_cast<int>(frame.height() / 2.0 - y * perUnit));
     }
 };
 } // namespace
@@ -82,7 +83,8 @@ TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
 {
     ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
     ASSERT_EQ(2, engine->scenes.length);
-    EXPECT_NE(nullptr, dynamic_cast<SceneBackground *>(engine->scenes.items[0])) << "the background is drawn first";
+    EXPECT_NE(nullptr, dynamic_cast<SceneBackground *>(engine->scenes.items[0]))
+        << "the background is drawn first";
     SceneLogin *login = findScene<SceneLogin>();
     // The tiles have turned in and the background has grown to full size.
     ASSERT_TRUE(waitFor([&] { return engine->time.lifetime > 2.0f; }, 20000));
@@ -90,7 +92,8 @@ TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
     const QImage frame = grab();
     frame.save(QString(GLIMMERBOX_BUILD_DIR) + "/login-screen.png");
     const QRgb ownTile = frame.pixel(toPixel(frame, 0, 12.5f));
-    EXPECT_TRUE(near(ownTile, 64, 64, 64, 12)) << "dark grey: " << qRed(ownTile) << " " << qGreen(ownTile) << " " << qBlue(ownTile);
+    EXPECT_TRUE(near(ownTile, 64, 64, 64, 12))
+        << "dark grey: " << qRed(ownTile) << " " << qGreen(ownTile) << " " << qBlue(ownTile);
     // The blue "Login" button, its lettering white.
     int blue = 0, white = 0;
     for (int x = -35; x <= 35; ++x)
@@ -134,7 +137,8 @@ protected:
         engine->addScene(strip);
         gView->doneCurrent();
         nextFrames(20);
-        ASSERT_TRUE(waitFor([this] { return !strip->cameraNeedsRefresh && !strip->camera->updating; }, 20000));
+        ASSERT_TRUE(
+            waitFor([this] { return !strip->cameraNeedsRefresh && !strip->camera->updating; }, 20000));
     }
 
     void nextFrames(int count)
@@ -159,7 +163,8 @@ protected:
     }
     bool bold(int index) const
     {
-        return strip->letterTiles.items[index]->textModel->primitive->font == engine->textureManager->getFont("HelveticaNeueBold");
+        return strip->letterTiles.items[index]->textModel->primitive->font ==
+               engine->textureManager->getFont("HelveticaNeueBold");
     }
     std::vector<int> boldLetters() const
     {
@@ -280,19 +285,29 @@ TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
     gView->doneCurrent();
     ASSERT_TRUE(waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000));
     SceneFriends *friends = findScene<SceneFriends>();
-    ASSERT_TRUE(waitFor([&] { return !friends->refreshing && friends->nextFriendTile == -1 && friends->friendTiles.length == 13; }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !friends->refreshing && friends->nextFriendTile == -1 && friends->friendTiles.length == 13;
+        },
+        60000));
     EXPECT_TRUE(QFile::exists(scratch.path() + "/cache/api/me.friends.txt"));
 
     // Names in order, and the pictures of those in view arrive and replace their faces.
     for (int i = 2; i < friends->friendTiles.length; ++i)
     {
-        EXPECT_LE(strcmp(friends->friendTiles.items[i - 1]->lastName.get(), friends->friendTiles.items[i]->lastName.get()), 0);
+        EXPECT_LE(strcmp(friends->friendTiles.items[i - 1]->lastName.get(),
+                         friends->friendTiles.items[i]->lastName.get()),
+                  0);
     }
     TileProfile *own = friends->friendTiles.items[0];
     ASSERT_TRUE(waitFor([&] { return !own->name.isEmpty() && own->photoPriority == -2; }, 60000));
-    ASSERT_TRUE(waitFor([&] {
-        return own->placeholderModel->colour->alpha == 0.0f && QDir(scratch.path() + "/cache/photos").count() > 6;
-    }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            return own->placeholderModel->colour->alpha == 0.0f &&
+                   QDir(scratch.path() + "/cache/photos").count() > 6;
+        },
+        60000));
     waitFor([] { return false; }, 1500);
     grab().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-screen.png");
 }

@@ -72,10 +72,17 @@ public:
         const QByteArray base = service.base();
         const QByteArray domain = base.mid(7);
         scratch.write("settings.ini", "[service]\n"
-                                      "graphURL=" + base + "/\n"
-                                      "oauthDialogURL=" + base + "/dialog/oauth\n"
-                                      "loginSuccessURL=" + base + "/connect/login_success.html\n"
-                                      "serviceDomain=" + domain + "\n");
+                                      "graphURL=" +
+                                          base +
+                                          "/\n"
+                                          "oauthDialogURL=" +
+                                          base +
+                                          "/dialog/oauth\n"
+                                          "loginSuccessURL=" +
+                                          base +
+                                          "/connect/login_success.html\n"
+                                          "serviceDomain=" +
+                                          domain + "\n");
         CCEngine::SetClock(&clock);
         engine = new AppTestEngine();
         engine->renderer = new FakeRenderer(480, 720);
@@ -202,17 +209,19 @@ public:
     CCScreenTouch mouse;
     // Answers by path; anything else is a 404.
     QMap<QByteArray, FixtureResponse> answers;
-    FixtureServer service{[this](const FixtureRequest &request) {
-        const QByteArray path = request.target.split('?').value(0);
-        if (answers.contains(path))
-        {
-            return answers.value(path);
-        }
-        FixtureResponse missing = FixtureResponse::text("{\"error\":{\"message\":\"Unsupported get request.\"}}");
-        missing.status = 404;
-        missing.reason = "Not Found";
-        return missing;
-    }};
+    FixtureServer service{[this](const FixtureRequest &request)
+                          {
+                              const QByteArray path = request.target.split('?').value(0);
+                              if (answers.contains(path))
+                              {
+                                  return answers.value(path);
+                              }
+                              FixtureResponse missing = FixtureResponse::text(
+                                  "{\"error\":{\"message\":\"Unsupported get request.\"}}");
+                              missing.status = 404;
+                              missing.reason = "Not Found";
+                              return missing;
+                          }};
 };
 
 #endif

@@ -56,8 +56,8 @@ TEST_F(AppFrameTest, AProfileTileKeepsItsFirstNameAndCopesWithoutOne)
         const char *shownName;
     };
     const Case cases[] = {
-        {"a second reply with another name", "{\"id\":\"5\",\"name\":\"Ann Able\"}", "{\"id\":\"5\",\"name\":\"Someone Else\"}", "5",
-         "Ann Able"},
+        {"a second reply with another name", "{\"id\":\"5\",\"name\":\"Ann Able\"}",
+         "{\"id\":\"5\",\"name\":\"Someone Else\"}", "5", "Ann Able"},
         {"a person without a name", "{\"id\":\"6\"}", "", "6", ""},
         {"a reply without an id keeps the one asked for", "{\"name\":\"Ben Bell\"}", "", "me", "Ben Bell"},
     };
@@ -83,8 +83,12 @@ TEST_F(AppFrameTest, AProfileTileKeepsItsFirstNameAndCopesWithoutOne)
         EXPECT_STREQ(c.shownName, tile->name.get());
         EXPECT_FALSE(tile->infoUnavailable);
         // Whoever it is starts fetching their albums and tagged photos.
-        ASSERT_TRUE(framesUntil([&] { return requestsFor("/" + QByteArray(c.userID) + "/albums") > 0 &&
-                                               requestsFor("/" + QByteArray(c.userID) + "/photos") > 0; }));
+        ASSERT_TRUE(framesUntil(
+            [&]
+            {
+                return requestsFor("/" + QByteArray(c.userID) + "/albums") > 0 &&
+                       requestsFor("/" + QByteArray(c.userID) + "/photos") > 0;
+            }));
         frames(10);
     }
 }
@@ -140,7 +144,8 @@ TEST_F(AppFrameTest, TheHeaderCountsQueuedDownloadsAndOnlyChangesWhenTheCountDoe
     // Requests that wait long before they start; one of them is taken off the queue already.
     for (int i = 0; i < 5; ++i)
     {
-        engine->urlManager->requestURL(("http://127.0.0.1:9/wait" + std::to_string(i)).c_str(), nullptr, 0, nullptr, false, 0, 1000.0f);
+        engine->urlManager->requestURL(("http://127.0.0.1:9/wait" + std::to_string(i)).c_str(), nullptr, 0,
+                                       nullptr, false, 0, 1000.0f);
     }
     frame();
     const int queued = engine->urlManager->queuedCount();
@@ -223,7 +228,8 @@ TEST_F(AppFrameTest, LoginLeadsToTheMainMenuOrOffersToGoOnOffline)
         restart();
         if (c.cachedProfile)
         {
-            ASSERT_TRUE(scratch.write("cache/api/me.txt", QByteArray("{\"id\":\"5\",\"name\":\"Ann Able\"}") + '\0'));
+            ASSERT_TRUE(
+                scratch.write("cache/api/me.txt", QByteArray("{\"id\":\"5\",\"name\":\"Ann Able\"}") + '\0'));
         }
         SceneLogin *login = new SceneLogin();
         engine->addScene(login);

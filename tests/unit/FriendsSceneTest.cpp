@@ -77,7 +77,8 @@ TEST_F(FriendsSceneTest, FriendsAreSortedByLastNameUnderTheirLettersBelowTheOwnT
     for (int letter = 1; letter < 26; ++letter)
     {
         SCOPED_TRACE(letter);
-        EXPECT_NEAR(ables - tile / 2 - (letter - 1) * banner - banner / 2, centreY(friends->letterBanners.items[letter]), 1e-3f);
+        EXPECT_NEAR(ables - tile / 2 - (letter - 1) * banner - banner / 2,
+                    centreY(friends->letterBanners.items[letter]), 1e-3f);
     }
     const float zedRow = ables - tile / 2 - 25 * banner - tile / 2;
     EXPECT_NEAR(-37.5f, centreX(friends->friendTiles.items[3]), 1e-4f);
@@ -92,10 +93,17 @@ TEST_F(FriendsSceneTest, FriendsAreSortedByLastNameUnderTheirLettersBelowTheOwnT
 
 TEST_F(FriendsSceneTest, InitialsThatAreNoCapitalLetterComeAfterEveryBanner)
 {
-    SceneFriends *friends =
-        openWithCachedFriends({{"1", "Ann Able"}, {"2", "Ed abel"}, {"3", "Zoe Zed"}, {"4", "Zephyr"}, {"5", "Bo \xC3\x98" "berg"}});
+    SceneFriends *friends = openWithCachedFriends({{"1", "Ann Able"},
+                                                   {"2", "Ed abel"},
+                                                   {"3", "Zoe Zed"},
+                                                   {"4", "Zephyr"},
+                                                   {"5", "Bo \xC3\x98"
+                                                         "berg"}});
     // Byte order: capitals, then lower case, then the bytes of other letters.
-    ASSERT_EQ((std::vector<std::string>{"Ann Able", "Zoe Zed", "Zephyr", "Ed abel", "Bo \xC3\x98" "berg"}), names(friends));
+    ASSERT_EQ((std::vector<std::string>{"Ann Able", "Zoe Zed", "Zephyr", "Ed abel",
+                                        "Bo \xC3\x98"
+                                        "berg"}),
+              names(friends));
     const CCTile3DButton *z = friends->letterBanners.items[25];
     const TileProfile *abel = friends->friendTiles.items[4];
     const TileProfile *oberg = friends->friendTiles.items[5];
@@ -121,31 +129,51 @@ TEST_F(FriendsSceneTest, OnlyAFreshFriendsListTellsWhoHasLeft)
     const std::vector<std::string> everyone = {"Ann Able", "Ben Bell", "Cat Cole"};
     const Case cases[] = {
         {"a fresh reply without two friends",
-         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text(friendsBody({{"1", "Ann Able"}})); },
-         true, {"Ann Able"}, "2\tBen Bell\n3\tCat Cole"},
-        {"a cached reply without them",
-         [](FriendsSceneTest &t) { t.writeCachedFriends({{"1", "Ann Able"}}); }, false, {"Ann Able"}, ""},
-        {"a failed refresh answered from the cache",
          [](FriendsSceneTest &t) {
+             t.answers["/me/friends"] = FixtureResponse::text(friendsBody({{"1", "Ann Able"}}));
+         },
+         true,
+         {"Ann Able"},
+         "2\tBen Bell\n3\tCat Cole"},
+        {"a cached reply without them",
+         [](FriendsSceneTest &t) {
+             t.writeCachedFriends({{"1", "Ann Able"}});
+         },
+         false,
+         {"Ann Able"},
+         ""},
+        {"a failed refresh answered from the cache",
+         [](FriendsSceneTest &t)
+         {
              t.writeCachedFriends({{"1", "Ann Able"}});
              t.answers["/me/friends"] = FixtureResponse::text("Injected fault", "text/plain");
              t.answers["/me/friends"].status = 500;
          },
-         true, {"Ann Able"}, ""},
+         true,
+         {"Ann Able"},
+         ""},
         {"a reply without a data array",
-         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text("{\"friends\":[]}"); }, true,
-         everyone, ""},
+         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text("{\"friends\":[]}"); },
+         true, everyone, ""},
         {"a reply that is no JSON",
-         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text("<html>Sign in to the Wi-Fi</html>", "text/html"); },
+         [](FriendsSceneTest &t) {
+             t.answers["/me/friends"] =
+                 FixtureResponse::text("<html>Sign in to the Wi-Fi</html>", "text/html");
+         },
          true, everyone, ""},
         {"the service's false",
-         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text("false"); }, true, everyone, ""},
+         [](FriendsSceneTest &t) { t.answers["/me/friends"] = FixtureResponse::text("false"); }, true,
+         everyone, ""},
         {"entries without an id or a name",
-         [](FriendsSceneTest &t) {
-             t.answers["/me/friends"] = FixtureResponse::text(
-                 "{\"data\":[{\"id\":\"1\",\"name\":\"Ann Able\"},{\"name\":\"No Id\"},{\"id\":\"9\"},{\"id\":7,\"name\":\"Number\"},\"odd\"]}");
+         [](FriendsSceneTest &t)
+         {
+             t.answers["/me/friends"] =
+                 FixtureResponse::text("{\"data\":[{\"id\":\"1\",\"name\":\"Ann Able\"},{\"name\":\"No "
+                                       "Id\"},{\"id\":\"9\"},{\"id\":7,\"name\":\"Number\"},\"odd\"]}");
          },
-         true, {"Ann Able"}, "2\tBen Bell\n3\tCat Cole"},
+         true,
+         {"Ann Able"},
+         "2\tBen Bell\n3\tCat Cole"},
     };
     for (const Case &c : cases)
     {
@@ -169,7 +197,8 @@ TEST_F(FriendsSceneTest, FormerFriendsAreAddedToTheFileOfEarlierRunsOneLineEach)
     // An earlier run's file, ending in a line feed, with a line that is not id and name.
     ASSERT_TRUE(scratch.write("cache/formerFriends.txt", "7\tOld Friend\nno tab here\n"));
     CCFBApi::SetAccessToken("TOKEN");
-    SceneFriends *friends = openWithCachedFriends({{"1", "Ann Able"}, {"2", "Tab\\tand\\nLine"}, {"3", "Cat Cole"}});
+    SceneFriends *friends =
+        openWithCachedFriends({{"1", "Ann Able"}, {"2", "Tab\\tand\\nLine"}, {"3", "Cat Cole"}});
     ASSERT_EQ(1, friends->formerFriends.length);
 
     answers["/me/friends"] = FixtureResponse::text(friendsBody({{"1", "Ann Able"}, {"3", "Cat Cole"}}));
@@ -178,7 +207,8 @@ TEST_F(FriendsSceneTest, FormerFriendsAreAddedToTheFileOfEarlierRunsOneLineEach)
     EXPECT_EQ("7\tOld Friend\n2\tTab and Line", formerFriendsFile());
 
     // Back, and gone again: recorded again.
-    answers["/me/friends"] = FixtureResponse::text(friendsBody({{"1", "Ann Able"}, {"2", "Tab\\tand\\nLine"}}));
+    answers["/me/friends"] =
+        FixtureResponse::text(friendsBody({{"1", "Ann Able"}, {"2", "Tab\\tand\\nLine"}}));
     refresh(friends, true);
     answers["/me/friends"] = FixtureResponse::text(friendsBody({{"1", "Ann Able"}}));
     refresh(friends, true);
@@ -190,7 +220,8 @@ TEST_F(FriendsSceneTest, FiveThousandFriendsFillInFiveAFrame)
     std::vector<Person> people;
     for (int i = 0; i < 5003; ++i)
     {
-        people.push_back({std::to_string(100000 + i), "Friend " + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i)});
+        people.push_back({std::to_string(100000 + i),
+                          "Friend " + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i)});
     }
     writeCachedFriends(people);
     SceneMainMenu *menu = openMainMenu();
@@ -255,7 +286,8 @@ TEST_F(FriendsSceneTest, PullingTheListDownAndHoldingRefreshesItAndAQuickPullOnl
         int refreshes;
     };
     // Both pull the list 240 pixels down; one takes 0.75 s, the other under 0.2 s.
-    for (const Case &c : {Case{"held more than half a second", 0.03, 24, 1}, Case{"let go sooner", 0.02, 6, 0}})
+    for (const Case &c :
+         {Case{"held more than half a second", 0.03, 24, 1}, Case{"let go sooner", 0.02, 6, 0}})
     {
         SCOPED_TRACE(c.name);
         restart();
@@ -273,14 +305,16 @@ TEST_F(FriendsSceneTest, PullingTheListDownAndHoldingRefreshesItAndAQuickPullOnl
             move(200, 300 + 240 * step / c.steps);
             frame(c.frameSeconds);
         }
-        EXPECT_GT(friends->camera->targetLookAtPending.y, top + 20) << "the list follows the finger, slower past its top";
+        EXPECT_GT(friends->camera->targetLookAtPending.y, top + 20)
+            << "the list follows the finger, slower past its top";
         release();
         frames(3, c.frameSeconds);
         EXPECT_EQ(c.refreshes == 1, friends->refreshing);
         ASSERT_TRUE(friendsSettled(friends));
         frames(150);
         EXPECT_EQ(c.refreshes, requestsFor("/me/friends"));
-        EXPECT_NEAR(friends->sceneTop, friends->camera->currentLookAt.y, 1e-2f) << "back at the top of the list";
+        EXPECT_NEAR(friends->sceneTop, friends->camera->currentLookAt.y, 1e-2f)
+            << "back at the top of the list";
     }
 }
 
@@ -289,7 +323,8 @@ TEST_F(FriendsSceneTest, AnIndexLetterMovesTheListToItsBanner)
     std::vector<Person> people;
     for (int i = 0; i < 26; ++i)
     {
-        people.push_back({std::to_string(10 + i), "Some " + std::string(1, static_cast<char>('A' + i)) + "name"});
+        people.push_back(
+            {std::to_string(10 + i), "Some " + std::string(1, static_cast<char>('A' + i)) + "name"});
     }
     SceneFriends *friends = openWithCachedFriends(people);
     frames(100);

@@ -30,8 +30,8 @@ QByteArray photosBody(const std::vector<std::string> &ids, const std::string &ne
     {
         const QByteArray id = QByteArray::fromStdString(ids[i]);
         body += (i > 0 ? "," : "");
-        body += "{\"id\":\"" + id + "\",\"picture\":\"https://pictures.test/" + id + "_s.jpg\",\"source\":\"https://pictures.test/" +
-                id + "_n.jpg\"}";
+        body += "{\"id\":\"" + id + "\",\"picture\":\"https://pictures.test/" + id +
+                "_s.jpg\",\"source\":\"https://pictures.test/" + id + "_n.jpg\"}";
     }
     body += "]";
     if (!next.empty())
@@ -81,8 +81,9 @@ public:
     }
 
     // A reply for the list as the client hands it over.
-    void deliver(PhotoList &list, const QByteArray &body, const CCText &lastID = "", bool forceRefresh = false,
-                 int state = CCURLRequest::Succeeded, const char *url = "http://graph.test/42/photos?access_token=T&limit=12")
+    void deliver(PhotoList &list, const QByteArray &body, const CCText &lastID = "",
+                 bool forceRefresh = false, int state = CCURLRequest::Succeeded,
+                 const char *url = "http://graph.test/42/photos?access_token=T&limit=12")
     {
         CCURLRequest reply;
         reply.url = url;
@@ -129,7 +130,12 @@ TEST_F(PhotoListTest, APageIsMergedIntoTheListWhereItBelongs)
         {"the same page again changes nothing", {"A", "B", "C"}, "", {"A", "B", "C"}, {"A", "B", "C"}, 0},
         {"a new photo in front", {"A", "B", "C"}, "", {"X", "A", "B"}, {"X", "A", "B", "C"}, 2},
         {"a follow-up page after its last id", {"A", "B", "C"}, "B", {"C", "D"}, {"A", "B", "C", "D"}, 2},
-        {"a last id that has left the list merges from the top", {"A", "B", "C"}, "Q", {"X"}, {"X", "A", "B", "C"}, 2},
+        {"a last id that has left the list merges from the top",
+         {"A", "B", "C"},
+         "Q",
+         {"X"},
+         {"X", "A", "B", "C"},
+         2},
     };
     for (const Case &c : cases)
     {
@@ -150,7 +156,8 @@ TEST_F(PhotoListTest, APageIsMergedIntoTheListWhereItBelongs)
 
     // Thumbnail and full picture of each new photo, at the addresses the service gave: https
     // stays https.
-    EXPECT_EQ((std::vector<std::string>{"https://pictures.test/X_s.jpg", "https://pictures.test/X_n.jpg"}), profile->pictures);
+    EXPECT_EQ((std::vector<std::string>{"https://pictures.test/X_s.jpg", "https://pictures.test/X_n.jpg"}),
+              profile->pictures);
     const PhotoData *x = profile->taggedPhotos.photos.items[0];
     EXPECT_STREQ("https://pictures.test/X_s.jpg", x->thumbnailURL.get());
     EXPECT_STREQ("https://pictures.test/X_n.jpg", x->sourceURL.get());
@@ -182,9 +189,11 @@ TEST_F(PhotoListTest, AWaitingRefreshTakesOnlyItsOwnFirstPageAndEmptiesTheListOn
     const std::vector<std::string> stored = {"A", "B", "C"};
     const Case cases[] = {
         {"a reply of an older chain", photosBody({"X"}), "", false, CCURLRequest::Succeeded, stored, 0, true},
-        {"a follow-up page of the refresh", photosBody({"X"}), "B", true, CCURLRequest::Succeeded, stored, 0, true},
+        {"a follow-up page of the refresh", photosBody({"X"}), "B", true, CCURLRequest::Succeeded, stored, 0,
+         true},
         {"its first page failed (offline)", "", "", true, CCURLRequest::Failed, stored, 1, false},
-        {"its first page is no JSON", "<html>portal</html>", "", true, CCURLRequest::Succeeded, stored, 1, false},
+        {"its first page is no JSON", "<html>portal</html>", "", true, CCURLRequest::Succeeded, stored, 1,
+         false},
         {"its first page has no data", "{\"error\":{}}", "", true, CCURLRequest::Succeeded, stored, 1, false},
         {"its first page", photosBody({"C", "D"}), "", true, CCURLRequest::Succeeded, {"C", "D"}, 1, false},
     };
@@ -225,7 +234,9 @@ TEST_F(PhotoListTest, PagesAreFollowedUntilTheLastOrARepeatedOne)
     ASSERT_TRUE(arrived) << output;
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D", "E"}), ids(profile->taggedPhotos));
     // The page that came again ends the chain, and its address is printed without the token.
-    EXPECT_NE(std::string::npos, output.find("TileSocial::Repeat URL " + graph() + "42/photos?access_token=<redacted>&limit=12&until=1300000000 \n"))
+    EXPECT_NE(std::string::npos,
+              output.find("TileSocial::Repeat URL " + graph() +
+                          "42/photos?access_token=<redacted>&limit=12&until=1300000000 \n"))
         << output;
     EXPECT_EQ(std::string::npos, output.find("SECRET"));
 }
@@ -242,7 +253,8 @@ TEST_F(PhotoListTest, AlbumsFetchTheirCoversAndPhotosAndAnAlbumDroppedByARefresh
     ASSERT_TRUE(framesUntil([this] { return profile->albums.length == 2; }));
     EXPECT_EQ(1, albumUpdates);
     EXPECT_STREQ("Album 700", profile->albums.items[0]->name.get());
-    EXPECT_EQ((std::vector<std::string>{"cover 700", "cover 701"}), profile->pictures) << "each new album's cover";
+    EXPECT_EQ((std::vector<std::string>{"cover 700", "cover 701"}), profile->pictures)
+        << "each new album's cover";
     // Each album's first page is on its way.
     ASSERT_TRUE(framesUntil([this] { return profile->albums.items[0]->photos.photos.length == 2; }));
     EXPECT_EQ((std::vector<std::string>{"P1", "P2"}), ids(profile->albums.items[0]->photos));
