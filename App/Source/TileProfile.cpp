@@ -427,6 +427,8 @@ bool TileProfile::update(const CCTime &time)
         const CCTextureHandle *handle = textures->getHandle(tileSquare->textureInfo->primaryIndex);
         pictureLoaded = handle != nullptr && handle->texture != nullptr;
     }
+    // The face stands in for a picture still to come; a person who could not be looked up at
+    // all shows as the plain grey tile, which the face would hide.
     const float faceAlpha = pictureLoaded || infoUnavailable ? 0.0f : 1.0f;
     if (placeholderColour.target.alpha != faceAlpha)
     {
