@@ -3,6 +3,7 @@
 #ifndef ENGINEWINDOW_H
 #define ENGINEWINDOW_H
 
+#include "CCAppManager.h"
 #include "CCEngine.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
@@ -17,8 +18,20 @@
 class EngineWindow : public ::testing::Test
 {
 protected:
+    // What the window builds as its engine: by default one without scenes, so that a test sees
+    // only what it adds; tests of the application return null for the application's own.
+    virtual CCAppManager::EngineFactory engineFactory()
+    {
+        struct BareEngine : CCEngine
+        {
+            void start() override {}
+        };
+        return [] { return static_cast<CCEngine *>(new BareEngine()); };
+    }
+
     void SetUp() override
     {
+        CCAppManager::SetEngineFactory(engineFactory());
         QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
         CCFileManager::SetRootOverride(qPrintable(scratch.path()));
         window = new CCMainWindow(nullptr);
@@ -40,6 +53,7 @@ protected:
             delete window;
         }
         CCFileManager::SetRootOverride(nullptr);
+        CCAppManager::SetEngineFactory(nullptr);
     }
 
     // A picture in the scratch root's cache folder; returns its name relative to the root.

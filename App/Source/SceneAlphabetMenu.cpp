@@ -1,0 +1,204 @@
+#include "SceneAlphabetMenu.h"
+
+#include "CCEngine.h"
+#include "Objects/CCTile3DButton.h"
+#include "Rendering/CCModelText.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCControls.h"
+#include "Tools/CCMathTools.h"
+
+#include <stdio.h>
+
+static const char *alphabetMenuFile = "../../App/Source/SceneAlphabetMenu.cpp";
+
+SceneAlphabetMenu::SceneAlphabetMenu(AlphabetCallback *callback, float x, float y, float width, float height)
+{
+    cameraCentred = true;
+    camera = new CCCameraAppUI();
+    camera->index = gEngine->cameras.length;
+    gEngine->cameras.add(camera);
+    camera->setViewport(x, y, width, height, -1);
+    alphabetCallback = callback;
+}
+
+namespace
+{
+// Reports the letter, if the menu still exists.
+class EventCallback : public CCLambdaCallback
+{
+public:
+    EventCallback(SceneAlphabetMenu *menu, CCTile3DButton *tile) : menu(menu), reference(menu), tile(tile) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            menu->letterPressed(tile);
+        }
+    }
+
+private:
+    SceneAlphabetMenu *menu;
+    CCLazyReference reference;
+    CCTile3DButton *tile;
+};
+
+// The letter under the finger in bold.
+class TileCallback : public CCLambdaCallback
+{
+public:
+    explicit TileCallback(CCTile3DButton *tile) : tile(tile), reference(tile) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            tile->textModel->setFont("HelveticaNeueBold");
+        }
+    }
+
+private:
+    CCTile3DButton *tile;
+    CCLazyReference reference;
+};
+
+// Light again once the finger has left or lifted.
+class TileCallback2 : public CCLambdaCallback
+{
+public:
+    explicit TileCallback2(CCTile3DButton *tile) : tile(tile), reference(tile) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            tile->textModel->setFont("HelveticaNeueLight");
+        }
+    }
+
+private:
+    CCTile3DButton *tile;
+    CCLazyReference reference;
+};
+} // namespace
+
+void SceneAlphabetMenu::setup()
+{
+    backgroundTile = new CCTile3DButton(this);
+    backgroundTile->collideableType &= ~static_cast<unsigned>(COLLISION_ACTIVE);
+    backgroundTile->enabled = false;
+    backgroundTile->setupTile(1.0f, 1.0f);
+    backgroundTile->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+    backgroundTile->setTileColour(CCColour(0.25f, 0.5f, 1.0f, 1.0f), false);
+    backgroundTile->setTileColourAlpha(0.5f, false);
+    backgroundTile->setTileScale(CCVector3(1.0f, 1.0f, 1.0f), false);
+    backgroundTile->drawOrder = 99;
+
+    for (int c = 'A'; c <= 'Z'; ++c)
+    {
+        char text[2];
+        snprintf(text, sizeof(text), "%c", c);
+        CCTile3DButton *tile = new CCTile3DButton(this);
+        tile->setupTextTile(text, 1.0f, true, false);
+        tile->touchSlideAllowed = true;
+        tile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+        tiles.add(tile);
+        letterTiles.add(tile);
+        tile->pressCallbacks.add(new EventCallback(this, tile));
+        tile->pressCallbacks.add(new TileCallback(tile));
+        tile->releaseCallbacks.add(new TileCallback2(tile));
+        tile->lossCallbacks.add(new TileCallback2(tile));
+    }
+
+    beginOrientationUpdate();
+    refreshCameraView();
+    lockCameraView();
+}
+
+void SceneAlphabetMenu::letterPressed(CCTile3DButton *tile)
+{
+    const int index = letterTiles.find(tile);
+    CCAssert(index != -1, alphabetMenuFile, __LINE__, "A letter that is not in the strip");
+    if (alphabetCallback != nullptr)
+    {
+        alphabetCallback->alphabetPressed(index);
+    }
+}
+
+void SceneAlphabetMenu::setAlphabetVisible(bool visible)
+{
+    for (CCTile3DButton *tile : letterTiles)
+    {
+        tile->textModel->setColourAlpha(visible ? 1.0f : 0.0f, true);
+        tile->enabled = visible;
+    }
+    backgroundTile->setTileColourAlpha(visible ? 0.5f : 0.0f, true);
+}
+
+void SceneAlphabetMenu::beginOrientationUpdate()
+{
+    CCSceneAppUI::beginOrientationUpdate();
+    camera->setCameraWidth(100.0f, false);
+    const float width = camera->cameraWidth;
+    const float height = camera->cameraHeight;
+    if (backgroundTile == nullptr)
+    {
+        return;
+    }
+    backgroundTile->setupTile(width, height);
+
+    // Bands of equal height from the top edge ("A") to the bottom edge ("Z"), without gaps.
+    const float band = letterTiles.length > 0 ? height / static_cast<float>(letterTiles.length) : 0.0f;
+    float top = height * 0.5f;
+    for (CCTile3DButton *tile : letterTiles)
+    {
+        tile->setTextHeight(band);
+        tile->setCollisionBoundsFromSize(width, band, 1.0f);
+        tile->setPosition(0.0f, top - tile->collisionBounds.y, 0.0f);
+        top = tile->getPosition().y - tile->collisionBounds.y;
+    }
+}
+
+bool SceneAlphabetMenu::updateCamera(const CCTime &time)
+{
+    if (controlsUITouch == nullptr)
+    {
+        CCVector3 rotation = camera->getRotation();
+        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationX(rotation.x);
+            camera->updating = true;
+        }
+        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationY(rotation.y);
+            camera->updating = true;
+        }
+    }
+    return CCSceneAppUI::updateCamera(time);
+}
+
+bool SceneAlphabetMenu::render(CCCameraBase *, int, bool)
+{
+    return false;
+}
+
+bool SceneAlphabetMenu::touchAllowed(const CCScreenTouches &touch)
+{
+    const auto inside = [](const float position[2])
+    { return position[0] > 0.0f && position[0] < 1.0f && position[1] > 0.0f && position[1] < 1.0f; };
+    return letterTiles.length > 0 && touch.usingTouch != nullptr && inside(touch.startPosition) &&
+           inside(touch.position);
+}
+
+bool SceneAlphabetMenu::touchCameraMoving(const CCScreenTouches &, float, float)
+{
+    return false;
+}
+
+bool SceneAlphabetMenu::touchCameraRotating(float, float)
+{
+    return false;
+}
+
+bool SceneAlphabetMenu::touchReleaseSwipe(const CCScreenTouches &)
+{
+    return false;
+}

@@ -1,0 +1,43 @@
+// The A to Z index strip beside the friends list. A finger pressing a letter or sliding along
+// the strip reports every letter it enters; the letter under the finger shows in bold.
+#ifndef SCENEALPHABETMENU_H
+#define SCENEALPHABETMENU_H
+
+#include "Scenes/CCSceneAppUI.h"
+
+class CCTile3DButton;
+
+// Told of every letter the finger enters, by index (0 is "A").
+class AlphabetCallback
+{
+public:
+    virtual void alphabetPressed(int index) = 0;
+};
+
+class SceneAlphabetMenu : public CCSceneAppUI
+{
+public:
+    // The numbers are the camera viewport in screen fractions, origin top left.
+    SceneAlphabetMenu(AlphabetCallback *callback, float x, float y, float width, float height);
+
+    void setup() override;
+    void beginOrientationUpdate() override;
+    bool updateCamera(const CCTime &time) override;
+    bool render(CCCameraBase *camera, int pass, bool alpha) override;
+    bool touchAllowed(const CCScreenTouches &touch) override;
+    bool touchCameraMoving(const CCScreenTouches &touch, float x, float y) override;
+    bool touchCameraRotating(float x, float y) override;
+    bool touchReleaseSwipe(const CCScreenTouches &touch) override;
+
+    void setAlphabetVisible(bool visible);
+    // A letter tile was entered.
+    void letterPressed(CCTile3DButton *tile);
+
+    CCTile3DButton *backgroundTile = nullptr;
+    // Not owned (objects of the scene): index 0 is "A", 25 is "Z".
+    CCList<CCTile3DButton *> letterTiles;
+    // Not owned; may be null.
+    AlphabetCallback *alphabetCallback = nullptr;
+};
+
+#endif

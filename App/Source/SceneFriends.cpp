@@ -1,0 +1,932 @@
+#include "SceneFriends.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Objects/CCTile3DButton.h"
+#include "Objects/CCTile3DScrollBar.h"
+#include "Rendering/CCModelText.h"
+#include "SceneLogin.h"
+#include "SceneMainMenu.h"
+#include "SceneProfile.h"
+#include "TileProfile.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCControls.h"
+#include "Tools/CCFBApi.h"
+#include "Tools/CCFileManager.h"
+#include "Tools/CCMathTools.h"
+#include "Tools/CCURLManager.h"
+
+#include <jansson.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+const char *SceneFriends::FormerFriendsFile = "cache/formerFriends.txt";
+
+static const char *friendsFile = "../../App/Source/SceneFriends.cpp";
+
+// The service answers at most this many friends in one reply.
+static const int maximumFriends = 5000;
+
+static bool portrait()
+{
+    const float orientation = CCAppManager::GetOrientationTarget();
+    return orientation == 0.0f || orientation == 180.0f;
+}
+
+static float topEdge(const CCSceneCollideable *tile)
+{
+    return tile->getPosition().y + tile->collisionBounds.y;
+}
+
+static float bottomEdge(const CCSceneCollideable *tile)
+{
+    return tile->getPosition().y - tile->collisionBounds.y;
+}
+
+// Sizes a tile only when its size changes: the whole grid is laid out again as every few
+// friends arrive, and resizing re-indexes a tile for nothing.
+static void sizeTile(CCTile3DButton *tile, float width, float height)
+{
+    if (tile->collisionSize.width != width || tile->collisionSize.height != height)
+    {
+        tile->setupTile(width, height);
+    }
+}
+
+namespace
+{
+// Work aimed at the scene, done only while the scene still exists.
+class SceneCallback : public CCLambdaCallback
+{
+public:
+    explicit SceneCallback(SceneFriends *scene) : scene(scene), reference(scene) {}
+
+protected:
+    bool alive() const { return reference.isActive(); }
+    SceneFriends *scene;
+
+private:
+    CCLazyReference reference;
+};
+
+class FBFriendsCallback : public CCURLCallback
+{
+public:
+    explicit FBFriendsCallback(SceneFriends *scene) : scene(scene), reference(scene) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            scene->friendsDownloaded(reply);
+        }
+    }
+
+private:
+    SceneFriends *scene;
+    CCLazyReference reference;
+};
+} // namespace
+
+SceneFriends::SceneFriends(SceneMainMenu *mainMenu, float x, float y, float width, float height)
+    : mainMenu(mainMenu)
+{
+    CCAppManager::ToggleAdverts(true);
+
+    camera = new CCCameraAppUI();
+    camera->index = gEngine->cameras.length;
+    gEngine->cameras.add(camera);
+    camera->setViewport(x, y, 0.9f * width, height, -1);
+    camera->setCameraWidth(100.0f, false);
+
+    alphabetMenu = new SceneAlphabetMenu(this, x + 0.9f * width, y, 0.1f * width, height);
+    gEngine->addScene(alphabetMenu, -1);
+    linkScene(alphabetMenu);
+
+    loadFormerFriends();
+}
+
+SceneFriends::~SceneFriends()
+{
+    CCDeleteList(friends);
+    CCDeleteList(formerFriends);
+}
+
+void SceneFriends::destruct()
+{
+    // The strip goes with this scene; should it outlive it by a frame it reports to nobody.
+    if (alphabetMenu != nullptr && gEngine != nullptr && gEngine->scenes.contains(alphabetMenu))
+    {
+        alphabetMenu->alphabetCallback = nullptr;
+    }
+    alphabetMenu = nullptr;
+    CCSceneAppUI::destruct();
+}
+
+void SceneFriends::deleteLater()
+{
+    if (profileScene != nullptr)
+    {
+        profileScene->deleteLater();
+        profileScene = nullptr;
+    }
+    CCSceneAppUI::deleteLater();
+}
+
+void SceneFriends::resize(float x, float y, float width, float height)
+{
+    const float list = portrait() ? 0.9f : 0.95f;
+    const float strip = portrait() ? 0.1f : 0.05f;
+    camera->setViewport(x, y, list * width, height, -1);
+    alphabetMenu->camera->setViewport(x + list * width, y, strip * width, height, -1);
+    CCSceneAppUI::beginOrientationUpdate();
+    alphabetMenu->beginOrientationUpdate();
+    if (refreshTile != nullptr)
+    {
+        layoutTiles();
+    }
+    if (profileScene != nullptr)
+    {
+        profileScene->resize(x, y, (list + strip) * width, height);
+    }
+}
+
+void SceneFriends::setup()
+{
+    scrollBar = new CCTile3DScrollBar(this);
+
+    refreshTile = new CCTile3DButton(this);
+    refreshTile->setupTile(1.0f, 1.0f, "Refreshing");
+    refreshTile->setTileColour(CCColour(0.25f, 0.25f, 0.25f, 0.25f), false);
+    refreshTile->textModel->setColour(CCColour(0.25f, 0.25f, 0.25f, 1.0f), false);
+    tiles.add(refreshTile);
+    refreshing = true;
+
+    logoutTile = new TileSocial(this, 1.0f, 1.0f, nullptr);
+    logoutTile->setTileTexture("Resources/logout.png", Resource_Packaged, false, false);
+    tiles.add(logoutTile);
+    class TilePressedCallback : public SceneCallback
+    {
+    public:
+        using SceneCallback::SceneCallback;
+        void run() override
+        {
+            if (alive())
+            {
+                scene->logout();
+            }
+        }
+    };
+    logoutTile->releaseCallbacks.add(new TilePressedCallback(this));
+
+    for (int c = 'A'; c <= 'Z'; ++c)
+    {
+        char letter[2];
+        snprintf(letter, sizeof(letter), "%c", c);
+        CCTile3DButton *banner = new CCTile3DButton(this);
+        banner->setupTile(1.0f, 1.0f, letter);
+        banner->drawOrder = 201;
+        banner->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+        banner->setTileColour(CCColour(0.5f, 0.75f, 1.0f, 1.0f), false);
+        banner->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+        tiles.add(banner);
+        letterBanners.add(banner);
+    }
+
+    layoutTiles();
+    showFriends();
+    refreshCameraView();
+    lockCameraView();
+
+    setupUserID("me");
+}
+
+void SceneFriends::setupUserID(const char *id)
+{
+    userID = id;
+
+    // After the set-up has finished: the request may answer at once.
+    class ThreadCallback : public SceneCallback
+    {
+    public:
+        using SceneCallback::SceneCallback;
+        void run() override
+        {
+            if (alive())
+            {
+                scene->refreshFBFriends(false);
+            }
+        }
+    };
+    gEngine->runOnEngineThread(new ThreadCallback(this), 0);
+
+    TileProfile *own = new TileProfile(this, 1.0f, id);
+    own->requestProfilePhoto(3);
+    own->bufferInfo(3);
+    class TilePressedCallback : public SceneCallback
+    {
+    public:
+        TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
+        void run() override
+        {
+            // Nobody to show until the person's information has arrived.
+            if (alive() && !tile->name.isEmpty())
+            {
+                scene->openProfile(tile);
+            }
+        }
+
+    private:
+        TileProfile *tile;
+    };
+    own->releaseCallbacks.add(new TilePressedCallback(this, own));
+    tiles.add(own);
+    friendTiles.add(own);
+    // In its corner at once, whatever the friends request brings.
+    layoutTiles();
+}
+
+void SceneFriends::refreshFBFriends(bool forceRefresh)
+{
+    refreshing = true;
+    refreshTile->setText("Refreshing");
+    refreshTile->textModel->setColourAlpha(1.0f, true);
+    CCText path(userID);
+    path += "/friends";
+    CCFBApi::Request(new FBFriendsCallback(this), path.get(), 1, forceRefresh, 0.0f, -1, -1);
+}
+
+bool SceneFriends::FriendBefore(const FriendData *a, const FriendData *b)
+{
+    const int byLastName = strcmp(a->lastName.get(), b->lastName.get());
+    if (byLastName != 0)
+    {
+        return byLastName < 0;
+    }
+    return strcmp(a->name.get(), b->name.get()) < 0;
+}
+
+void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
+{
+    if (refreshing)
+    {
+        refreshing = false;
+        refreshTile->setText("Refresh");
+        if (profileScene == nullptr)
+        {
+            refreshTile->textModel->setColourAlpha(0.25f, true);
+        }
+        refreshCameraView();
+        if (camera->targetLookAtPending.y > sceneTop)
+        {
+            lockCameraView();
+        }
+    }
+    if (reply->state < CCURLRequest::Succeeded)
+    {
+        return;
+    }
+
+    // A reply without a list of friends is a failure like any other: taking it for an empty
+    // list would make every friend a former friend.
+    json_error_t error;
+    json_t *root = reply->data.buffer != nullptr ? json_loads(reply->data.buffer, 0, &error) : nullptr;
+    json_t *data = root != nullptr ? json_object_get(root, "data") : nullptr;
+    if (!json_is_array(data))
+    {
+        if (root != nullptr)
+        {
+            json_decref(root);
+        }
+        return;
+    }
+
+    CCList<FriendData *> previous;
+    friends.moveTo(previous);
+
+    for (int i = friendTiles.length - 1; i >= 1; --i)
+    {
+        TileProfile *tile = friendTiles.items[i];
+        tiles.remove(tile);
+        if (tile == selectedProfile)
+        {
+            // Its profile is open and still shows it: it goes when the profile closes.
+            retiredProfile = tile;
+            continue;
+        }
+        tile->destruct();
+        delete tile;
+    }
+    friendTiles.length = friendTiles.length > 0 ? 1 : 0;
+
+    const size_t count = json_array_size(data);
+    for (size_t i = 0; i < count && friends.length < maximumFriends; ++i)
+    {
+        json_t *entry = json_array_get(data, i);
+        const char *id = json_string_value(json_object_get(entry, "id"));
+        const char *name = json_string_value(json_object_get(entry, "name"));
+        // The list, its order and the comparison with earlier lists need both.
+        if (id == nullptr || name == nullptr)
+        {
+            continue;
+        }
+        FriendData *entryData = new FriendData();
+        entryData->id = id;
+        entryData->name = name;
+        CCText::lastWord(name, entryData->lastName);
+        friends.add(entryData);
+    }
+    json_decref(root);
+    std::stable_sort(friends.begin(), friends.end(), FriendBefore);
+    nextFriendTile = 0;
+
+    // Only a fresh answer tells who has gone: a cached one may be older than the list.
+    if (reply->state == CCURLRequest::Succeeded)
+    {
+        bool anyGone = false;
+        for (int i = 0; i < previous.length;)
+        {
+            FriendData *entry = previous.items[i];
+            bool stillFriend = false;
+            for (const FriendData *current : friends)
+            {
+                if (current->id == entry->id.get())
+                {
+                    stillFriend = true;
+                    break;
+                }
+            }
+            if (!stillFriend)
+            {
+                previous.removeAt(i);
+                formerFriends.add(entry);
+                anyGone = true;
+                continue;
+            }
+            ++i;
+        }
+        if (anyGone)
+        {
+            saveFormerFriends();
+        }
+    }
+    CCDeleteList(previous);
+}
+
+bool SceneFriends::updateScene(const CCTime &time)
+{
+    if (photoTimer > 0.0f)
+    {
+        photoTimer -= time.delta;
+        if (photoTimer <= 0.0f)
+        {
+            photoTimer = 0.0f;
+            refreshPhotoPriorities();
+        }
+    }
+
+    // A few friends a frame, so that hundreds fill in without a long frame.
+    if (nextFriendTile != -1 && profileScene == nullptr)
+    {
+        class TilePressedCallback : public SceneCallback
+        {
+        public:
+            TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
+            void run() override
+            {
+                if (alive())
+                {
+                    scene->openProfile(tile);
+                }
+            }
+
+        private:
+            TileProfile *tile;
+        };
+
+        for (int made = 0; made < 5 && nextFriendTile < friends.length; ++made, ++nextFriendTile)
+        {
+            const FriendData *entry = friends.items[nextFriendTile];
+            TileProfile *tile = new TileProfile(this, 1.0f, entry->id.get());
+            tile->setName(entry->name.get());
+            tile->requestProfilePhoto(1);
+            tile->bufferAlbumPhotos(0, false);
+            tile->bufferTaggedPhotos(0, false);
+            tiles.add(tile);
+            friendTiles.add(tile);
+            tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+        }
+        layoutTiles();
+        refreshCameraView();
+        photoTimer = 0.25f;
+        if (nextFriendTile >= friends.length)
+        {
+            nextFriendTile = -1;
+            const TileProfile *lowest = friendTiles.length > 0 ? friendTiles.last() : nullptr;
+            if (lowest != nullptr)
+            {
+                sceneBottom = bottomEdge(lowest) + camera->cameraVisibleHeight * 0.5f;
+            }
+        }
+    }
+
+    return CCSceneAppUI::updateScene(time);
+}
+
+void SceneFriends::layoutTiles()
+{
+    const float width = camera->cameraWidth;
+    const float half = width * 0.5f;
+    const float columns = portrait() ? 4.0f : 6.0f;
+    const float size = width / columns;
+    const float banner = size * 0.333f;
+
+    for (TileProfile *tile : friendTiles)
+    {
+        sizeTile(tile, size, size);
+    }
+    if (friendTiles.length > 0)
+    {
+        friendTiles.items[0]->setPosition(-half + size * 0.5f, -size * 0.5f, 0.0f);
+    }
+    sizeTile(logoutTile, size, size);
+    logoutTile->setPosition(half - size * 0.5f, -size * 0.5f, 0.0f);
+
+    sizeTile(refreshTile, camera->cameraVisibleWidth, banner * 1.5f);
+    refreshTile->setTextHeight(refreshTile->collisionSize.height);
+    refreshTile->setPosition(0.0f, refreshTile->collisionBounds.y, 0.0f);
+
+    for (CCTile3DButton *letter : letterBanners)
+    {
+        sizeTile(letter, width, banner);
+        letter->setTextHeight(letter->collisionSize.height);
+    }
+
+    // The grid: a row of tiles after the own one, banners placed as the initials change.
+    const float edge = 0.001f;
+    float rowY = friendTiles.length > 0 ? friendTiles.items[0]->getPosition().y : -size * 0.5f;
+    float x = -half;
+    int nextBanner = 0;
+    int lastBanner = -1;
+    for (int i = 1; i < friendTiles.length; ++i)
+    {
+        TileProfile *tile = friendTiles.items[i];
+        const char initial = tile->lastName.get()[0];
+        if (nextBanner < letterBanners.length && (lastBanner == -1 || initial != 'A' + lastBanner))
+        {
+            // Banners down to this friend's initial; letters nobody has get an empty one, and
+            // an initial that is no capital letter takes all that are left.
+            float y = rowY - size * 0.5f;
+            while (nextBanner < letterBanners.length)
+            {
+                CCTile3DButton *letter = letterBanners.items[nextBanner];
+                y -= letter->collisionBounds.y;
+                letter->setPosition(0.0f, y, 0.0f);
+                y -= letter->collisionBounds.y;
+                lastBanner = nextBanner++;
+                if (initial == 'A' + lastBanner)
+                {
+                    break;
+                }
+            }
+            rowY = y - size * 0.5f;
+            x = -half;
+        }
+        float centreX = x + size * 0.5f;
+        if (centreX + size * 0.5f > half + edge)
+        {
+            centreX = -half + size * 0.5f;
+            rowY -= size;
+        }
+        tile->setPosition(centreX, rowY, 0.0f);
+        x = centreX + size * 0.5f;
+    }
+
+    float y = rowY - size * 0.5f;
+    for (; nextBanner < letterBanners.length; ++nextBanner)
+    {
+        CCTile3DButton *letter = letterBanners.items[nextBanner];
+        y -= letter->collisionBounds.y;
+        letter->setPosition(0.0f, y, 0.0f);
+        y -= letter->collisionBounds.y;
+    }
+}
+
+void SceneFriends::refreshCameraView()
+{
+    const CCSceneCollideable *top = refreshing || friendTiles.length == 0
+                                        ? static_cast<CCSceneCollideable *>(refreshTile)
+                                        : friendTiles.items[0];
+    const CCSceneCollideable *bottom =
+        friendTiles.length > 0 ? static_cast<CCSceneCollideable *>(friendTiles.last()) : tiles.items[0];
+    const float half = camera->cameraHeight * 0.5f;
+    sceneTop = topEdge(top) - half;
+    sceneBottom = bottomEdge(bottom) + half;
+    if (scrollBar != nullptr)
+    {
+        scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
+    }
+}
+
+void SceneFriends::lockCameraView()
+{
+    if (profileScene != nullptr || momentum)
+    {
+        return;
+    }
+    CCVector3 &pending = camera->targetLookAtPending;
+    pending.x = 0.0f;
+    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    else
+    {
+        // Snap to the item whose top edge is nearest the top of the view.
+        const float viewTop = pending.y + halfVisible;
+        const CCSceneCollideable *nearest = nullptr;
+        float nearestDistance = 0.0f;
+        const auto consider = [&](const CCSceneCollideable *item)
+        {
+            const float distance = fabsf(topEdge(item) - viewTop);
+            if (nearest == nullptr || distance < nearestDistance)
+            {
+                nearest = item;
+                nearestDistance = distance;
+            }
+        };
+        if (refreshing)
+        {
+            consider(refreshTile);
+        }
+        for (const CCTile3D *tile : tiles)
+        {
+            consider(tile);
+        }
+        if (nearest != nullptr)
+        {
+            pending.y = topEdge(nearest) - halfVisible;
+        }
+    }
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    if (pending.y > sceneTop)
+    {
+        pending.y = sceneTop;
+    }
+    camera->updating = true;
+    photoTimer = 0.25f;
+}
+
+void SceneFriends::refreshPhotoPriorities()
+{
+    // Hidden behind an open profile, pictures wait at the back.
+    if (profileScene != nullptr)
+    {
+        return;
+    }
+    const float lookAtY = camera->targetLookAtPending.y;
+    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+    const float low = lookAtY - halfVisible, high = lookAtY + halfVisible;
+    for (TileProfile *tile : friendTiles)
+    {
+        const float y = tile->getPosition().y;
+        const float reach = tile->collisionBounds.y * 0.9f;
+        const bool inView = y + reach > low && y - reach < high;
+        tile->requestProfilePhoto(inView ? 2 : 1);
+    }
+}
+
+bool SceneFriends::touchAllowed(const CCScreenTouches &touch)
+{
+    if (profileScene != nullptr)
+    {
+        return false;
+    }
+    return CCSceneAppUI::touchAllowed(touch);
+}
+
+bool SceneFriends::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
+{
+    // Only vertical drags: the list never moves sideways.
+    if (fabsf(touch.totalDelta[1]) > CCControls::thresholdY)
+    {
+        controlsMoving = true;
+        controlsMovingVertical = true;
+        // The total holds this frame's movement already.
+        delta[0] = touch.totalDelta[0];
+        delta[1] = touch.totalDelta[1];
+        return true;
+    }
+    return false;
+}
+
+bool SceneFriends::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (controlsMovingVertical)
+    {
+        float step = y * camera->cameraVisibleHeight;
+        if (pending.y < sceneBottom || pending.y > sceneTop)
+        {
+            step *= 0.5f;
+        }
+        pending.y += step;
+        if (!refreshing && touch.timeHeld > 0.5f)
+        {
+            // The banner lights up once letting go would refresh.
+            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > topEdge(refreshTile);
+            refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
+        }
+    }
+    else
+    {
+        float step = x * camera->cameraVisibleWidth;
+        if (pending.x != 0.0f)
+        {
+            step *= 0.5f;
+        }
+        pending.x -= step;
+    }
+    camera->updating = true;
+    return true;
+}
+
+bool SceneFriends::touchReleased(const CCScreenTouches &touch, int touchAction)
+{
+    if (!refreshing && touch.timeHeld > 0.5f)
+    {
+        const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
+        if (viewTop >= topEdge(refreshTile))
+        {
+            refreshing = true;
+            refreshFBFriends(true);
+            refreshCameraView();
+        }
+    }
+    return CCSceneAppUI::touchReleased(touch, touchAction);
+}
+
+bool SceneFriends::updateCamera(const CCTime &time)
+{
+    if (controlsUITouch == nullptr)
+    {
+        CCVector3 rotation = camera->getRotation();
+        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationX(rotation.x);
+            camera->updating = true;
+        }
+        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationY(rotation.y);
+            camera->updating = true;
+        }
+    }
+
+    float speed = 20.0f;
+    if (alphabetJump)
+    {
+        speed = 5.0f;
+    }
+    else if (controlsUITouch == nullptr || momentum)
+    {
+        speed = 1.5f;
+    }
+    if (camera->interpolateCamera(time.delta, speed))
+    {
+        if (scrollBar != nullptr)
+        {
+            scrollBar->updatePosition(camera);
+        }
+        return true;
+    }
+
+    alphabetJump = false;
+    bool changed = false;
+    if (momentum)
+    {
+        momentum = false;
+        lockCameraView();
+        changed = true;
+    }
+    if (cameraNeedsRefresh)
+    {
+        cameraNeedsRefresh = false;
+        refreshCameraView();
+        lockCameraView();
+        changed = true;
+    }
+    return changed;
+}
+
+bool SceneFriends::render(CCCameraBase *, int, bool)
+{
+    return false;
+}
+
+void SceneFriends::scrollCameraToTop()
+{
+    if (profileScene != nullptr)
+    {
+        profileScene->scrollCameraToTop();
+        return;
+    }
+    CCSceneAppUI::scrollCameraToTop();
+    photoTimer = 0.25f;
+}
+
+void SceneFriends::alphabetPressed(int index)
+{
+    CCAssert(index >= 0 && index < 26 && index < letterBanners.length, friendsFile, 1057);
+    camera->targetLookAtPending.y = topEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
+    lockCameraView();
+    alphabetJump = true;
+}
+
+void SceneFriends::openProfile(TileProfile *tile)
+{
+    while (closeProfile())
+    {
+    }
+    hideFriends();
+    selectedProfile = tile;
+    if (profileScene != nullptr)
+    {
+        profileScene->reset();
+    }
+    else
+    {
+        profileScene =
+            new SceneProfile(mainMenu, camera->viewportFractionX, camera->viewportFractionY,
+                             camera->viewportFractionWidth + alphabetMenu->camera->viewportFractionWidth,
+                             camera->viewportFractionHeight);
+        gEngine->addScene(profileScene, -1);
+    }
+    profileScene->setProfile(tile);
+    camera->targetLookAtPending = tile->getPosition();
+    camera->updating = true;
+    CCAppManager::ToggleAdverts(false);
+}
+
+bool SceneFriends::closeProfile()
+{
+    if (profileScene == nullptr)
+    {
+        return false;
+    }
+    if (profileScene->back())
+    {
+        return true;
+    }
+    showFriends();
+    profileScene->deleteLater();
+    profileScene = nullptr;
+    selectedProfile = nullptr;
+    if (retiredProfile != nullptr)
+    {
+        // The closing profile lets go of it in the next frame; the tile lasts that long.
+        retiredProfile->deleteLater();
+        retiredProfile = nullptr;
+    }
+    lockCameraView();
+    CCAppManager::ToggleAdverts(true);
+    return false;
+}
+
+bool SceneFriends::handleBackButton()
+{
+    if (selectedProfile == nullptr)
+    {
+        return false;
+    }
+    class TilePressedCallback : public SceneCallback
+    {
+    public:
+        using SceneCallback::SceneCallback;
+        void run() override
+        {
+            if (alive())
+            {
+                scene->closeProfile();
+            }
+        }
+    };
+    gEngine->engineThreadCallback(new TilePressedCallback(this));
+    return true;
+}
+
+void SceneFriends::hideFriends()
+{
+    for (TileProfile *tile : friendTiles)
+    {
+        tile->requestProfilePhoto(0);
+        tile->rotationFadeOut(nullptr);
+    }
+    refreshTile->setTileColourAlpha(0.0f, true);
+    refreshTile->textModel->setColourAlpha(0.0f, true);
+    logoutTile->setTileColourAlpha(0.0f, true);
+    logoutTile->rotationFadeOut(nullptr);
+    for (CCTile3DButton *letter : letterBanners)
+    {
+        letter->setTileColourAlpha(0.0f, true);
+        letter->textModel->setColourAlpha(0.0f, true);
+    }
+    alphabetMenu->setAlphabetVisible(false);
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = false;
+        scrollBar->shouldRender = false;
+    }
+}
+
+void SceneFriends::showFriends()
+{
+    for (int i = friendTiles.length - 1; i >= 0; --i)
+    {
+        friendTiles.items[i]->rotationFadeIn();
+    }
+    refreshTile->setTileColourAlpha(0.25f, true);
+    refreshTile->textModel->setColourAlpha(refreshing ? 1.0f : 0.25f, true);
+    logoutTile->setTileColourAlpha(1.0f, true);
+    logoutTile->rotationFadeIn();
+    for (CCTile3DButton *letter : letterBanners)
+    {
+        letter->setTileColourAlpha(0.666f, true);
+        letter->textModel->setColourAlpha(1.0f, true);
+    }
+    alphabetMenu->setAlphabetVisible(true);
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = true;
+        scrollBar->shouldRender = true;
+    }
+}
+
+void SceneFriends::logout()
+{
+    deleteLater();
+    if (mainMenu != nullptr)
+    {
+        mainMenu->deleteLater();
+    }
+    CCFBApi::Logout();
+    gEngine->addScene(new SceneLogin(), -1);
+}
+
+// A line of the file must stay one line of two fields, whatever the service calls a person.
+static void appendField(std::string &out, const char *text)
+{
+    for (const char *at = text; *at != 0; ++at)
+    {
+        out.push_back(*at == '\t' || *at == '\n' || *at == '\r' ? ' ' : *at);
+    }
+}
+
+void SceneFriends::saveFormerFriends()
+{
+    std::string content;
+    for (int i = 0; i < formerFriends.length; ++i)
+    {
+        if (i > 0)
+        {
+            content.push_back('\n');
+        }
+        appendField(content, formerFriends.items[i]->id.get());
+        content.push_back('\t');
+        appendField(content, formerFriends.items[i]->name.get());
+    }
+    CCFileManager::SaveCachedFile(FormerFriendsFile, content.data(), static_cast<int>(content.size()));
+}
+
+void SceneFriends::loadFormerFriends()
+{
+    CCData data;
+    if (CCFileManager::GetCachedFile(FormerFriendsFile, data, false) <= 0 || data.buffer == nullptr)
+    {
+        return;
+    }
+    CCText content(data.buffer);
+    CCList<char *> *lines = content.split("\n");
+    for (char *line : *lines)
+    {
+        CCText text(line);
+        CCList<char *> *fields = text.split("\t");
+        if (fields->length == 2)
+        {
+            FriendData *entry = new FriendData();
+            entry->id = fields->items[0];
+            entry->name = fields->items[1];
+            CCText::lastWord(entry->name.get(), entry->lastName);
+            formerFriends.add(entry);
+        }
+        delete fields;
+    }
+    delete lines;
+}

@@ -1,0 +1,184 @@
+#include "SceneLogin.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Rendering/CCModelText.h"
+#include "SceneMainMenu.h"
+#include "TileProfile.h"
+#include "TileSocial.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCFBApi.h"
+#include "Tools/CCMathTools.h"
+
+CCLambdaCallback *SceneLogin::loginCallback = nullptr;
+
+namespace
+{
+// Runs logIn on the scene, if the scene still exists.
+class ThreadCallback : public CCLambdaCallback
+{
+public:
+    explicit ThreadCallback(SceneLogin *scene) : scene(scene), reference(scene) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            scene->logIn();
+        }
+    }
+
+private:
+    SceneLogin *scene;
+    CCLazyReference reference;
+};
+} // namespace
+
+SceneLogin::SceneLogin()
+{
+    cameraCentred = true;
+    CCAppManager::ToggleAdverts(false);
+    camera = new CCCameraAppUI();
+    camera->index = gEngine->cameras.length;
+    gEngine->cameras.add(camera);
+    camera->setViewport(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    cameraTiltInterpolator.setDuration(10.0f);
+}
+
+void SceneLogin::setup()
+{
+    camera->setCameraWidth(100.0f, false);
+
+    profileTile = new TileProfile(this, camera->cameraWidth * 0.25f, "me");
+    class TileCallback : public CCLambdaCallback
+    {
+    public:
+        explicit TileCallback(TileProfile *tile) : tile(tile), reference(tile) {}
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                tile->requestProfilePhoto(2);
+            }
+        }
+
+    private:
+        TileProfile *tile;
+        CCLazyReference reference;
+    };
+    profileTile->onInfoLoaded = new TileCallback(profileTile);
+    profileTile->bufferInfo(2);
+    tiles.add(profileTile);
+    profileTile->translate(0.0f, profileTile->collisionBounds.y, 0.0f);
+
+    TileSocial *button = new TileSocial(this, 80.0f, 20.0f, "Login");
+    button->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+    button->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+    button->setTileColour(CCColour(0.25f, 0.5f, 1.0f, 1.0f), false);
+    button->setTileColourAlpha(0.666f, false);
+    tiles.add(button);
+
+    // The callback of an earlier login scene can go, unless a login still holds it.
+    if (loginCallback != nullptr && loginCallback != CCFBApi::browserCallback)
+    {
+        delete loginCallback;
+    }
+    loginCallback = new ThreadCallback(this);
+
+    class EventCallback : public CCLambdaCallback
+    {
+    public:
+        void run() override { CCFBApi::LaunchBrowser(SceneLogin::loginCallback); }
+    };
+    button->releaseCallbacks.add(new EventCallback());
+
+    button->positionTileBelow(profileTile);
+    button->translate(0.0f, -2.0f, 0.0f);
+    loginButton = button;
+
+    refreshCameraView();
+    lockCameraView();
+}
+
+void SceneLogin::openMainMenu()
+{
+    deleteLater();
+    gEngine->addScene(new SceneMainMenu(), -1);
+}
+
+void SceneLogin::logIn()
+{
+    if (CCFBApi::HasAccessToken())
+    {
+        openMainMenu();
+        return;
+    }
+    if (!CCFBApi::HasCachedLogin())
+    {
+        // The "Login" button stays for another try.
+        return;
+    }
+
+    TileSocial *offline = new TileSocial(this, 60.0f, 10.0f, "Login Offline");
+    offline->textModel->setColour(CCColour(0.0f, 0.0f, 0.0f, 0.5f), false);
+    offline->setTileColour(CCColour(209.0f / 255.0f, 225.0f / 255.0f, 243.0f / 255.0f, 0.75f), false);
+    tiles.add(offline);
+
+    class EventCallback : public CCLambdaCallback
+    {
+    public:
+        explicit EventCallback(SceneLogin *scene) : scene(scene), reference(scene) {}
+        void run() override
+        {
+            if (reference.isActive() && !scene->deleteMe)
+            {
+                scene->openMainMenu();
+            }
+        }
+
+    private:
+        SceneLogin *scene;
+        CCLazyReference reference;
+    };
+    offline->releaseCallbacks.add(new EventCallback(this));
+    offline->positionTileBelow(loginButton);
+    offline->translate(0.0f, -2.0f, 0.0f);
+}
+
+bool SceneLogin::updateScene(const CCTime &time)
+{
+    const bool result = CCSceneAppUI::updateScene(time);
+    if (controlsUITouch != nullptr || cameraNeedsRefresh)
+    {
+        return result;
+    }
+
+    if (cameraTiltInterpolator.update(time.delta))
+    {
+        camera->setRotationX(cameraTilt.x);
+        camera->setRotationY(cameraTilt.y);
+        camera->updating = true;
+        return true;
+    }
+
+    // On to the next tilt: whole degrees from -5 to 5 about x and y.
+    const CCVector3 next(CCRandomTenths() * 10.0f - 5.0f, CCRandomTenths() * 10.0f - 5.0f, 0.0f);
+    cameraTiltInterpolator.setup(&cameraTilt, next, true);
+    cameraTiltInterpolator.deleteCallbacks();
+    return result;
+}
+
+bool SceneLogin::render(CCCameraBase *, int, bool)
+{
+    return false;
+}
+
+bool SceneLogin::touchCameraRotating(float x, float y)
+{
+    const bool result = CCSceneAppUI::touchCameraRotating(x, y);
+    // The drift goes on from where the user left the camera.
+    cameraTilt = camera->getRotation();
+    cameraTilt.z = 0.0f;
+    const CCVector3 target(cameraTiltInterpolator.x.target, cameraTiltInterpolator.y.target, 0.0f);
+    cameraTiltInterpolator.setup(&cameraTilt, target, true);
+    return result;
+}

@@ -1,0 +1,40 @@
+// The first scene the user meets: their own profile tile as far as the cache knows it, a
+// "Login" button that opens the service's login page and, after a login that brought no
+// token, "Login Offline" when an earlier run cached the profile. Its camera drifts slowly
+// through small random tilts.
+#ifndef SCENELOGIN_H
+#define SCENELOGIN_H
+
+#include "AI/CCInterpolators.h"
+#include "Scenes/CCSceneAppUI.h"
+
+class TileSocial;
+class TileProfile;
+
+class SceneLogin : public CCSceneAppUI
+{
+public:
+    SceneLogin();
+
+    void setup() override;
+    bool updateScene(const CCTime &time) override;
+    bool render(CCCameraBase *camera, int pass, bool alpha) override;
+    bool touchCameraRotating(float x, float y) override;
+
+    // Run once the login page has closed: on to the main menu, or "Login Offline" offered.
+    void logIn();
+
+    // The camera rotation in degrees that the drift animates (z stays 0).
+    CCVector3 cameraTilt;
+    CCInterpolatorV3<CCInterpolatorX2Curve> cameraTiltInterpolator;
+    TileProfile *profileTile = nullptr;
+    TileSocial *loginButton = nullptr;
+
+    // Handed to the login page; it outlives the scene and checks that the scene still exists.
+    static CCLambdaCallback *loginCallback;
+
+private:
+    void openMainMenu();
+};
+
+#endif

@@ -1,0 +1,270 @@
+#include "SceneMainMenu.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Objects/CCTile3DButton.h"
+#include "Rendering/CCModelText.h"
+#include "Rendering/CCRenderer.h"
+#include "SceneFriends.h"
+#include "TileSocial.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCMathTools.h"
+#include "Tools/CCURLManager.h"
+
+void SceneMainMenu::Layout(float &top, float &bottom, float &friendsHeight)
+{
+    top = 0.05f;
+    bottom = CCAppManager::GetBottomFraction();
+    const float orientation = CCAppManager::GetOrientationTarget();
+    if ((orientation == 90.0f || orientation == 270.0f) && gEngine != nullptr &&
+        gEngine->renderer != nullptr && gEngine->renderer->screenHeight > 0.0f)
+    {
+        const float aspect = gEngine->renderer->screenWidth / gEngine->renderer->screenHeight;
+        top /= aspect;
+        bottom /= aspect;
+    }
+    friendsHeight = 1.0f - top - bottom + 0.0025f;
+}
+
+SceneMainMenu::SceneMainMenu()
+{
+    cameraCentred = true;
+    float top, bottom, height;
+    Layout(top, bottom, height);
+    friendsScene = new SceneFriends(this, 0.0f, top, 1.0f, height);
+
+    camera = new CCCameraAppUI();
+    camera->index = gEngine->cameras.length;
+    gEngine->cameras.add(camera);
+    camera->setViewport(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    cachingCount = 0;
+}
+
+void SceneMainMenu::setup()
+{
+    camera->setCameraWidth(100.0f, true);
+
+    headerTile = new CCTile3DButton(this);
+    headerTile->setupTile(1.0f, 1.0f, "");
+    headerTile->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+    headerTile->setTileColour(CCColour(0.25f, 0.5f, 1.0f, 1.0f), false);
+    headerTile->setTileColourAlpha(0.75f, false);
+    headerTile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 0.5f), false);
+    tiles.add(headerTile);
+    headerTile->touchDepressDepth = 1.0f;
+    // A tap scrolls whatever list is showing to its top.
+    class EventCallback : public CCLambdaCallback
+    {
+    public:
+        explicit EventCallback(SceneMainMenu *menu) : menu(menu), reference(menu) {}
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                menu->friendsScene->scrollCameraToTop();
+            }
+        }
+
+    private:
+        SceneMainMenu *menu;
+        CCLazyReference reference;
+    };
+    headerTile->releaseCallbacks.add(new EventCallback(this));
+
+    footerTile = new CCTile3DButton(this);
+    footerTile->setupTile(1.0f, 1.0f, "");
+    footerTile->collideableType &= ~static_cast<unsigned>(COLLISION_UI);
+    footerTile->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+    footerTile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+    tiles.add(footerTile);
+
+    TileSocial *friendsButton = new TileSocial(this, 1.0f, 1.0f, nullptr);
+    friendsButton->setTileTexture("Resources/friends.png", Resource_Packaged, false, true);
+    // Back steps until nothing above the friends list is left open.
+    class TilePressedCallback : public CCLambdaCallback
+    {
+    public:
+        explicit TilePressedCallback(SceneMainMenu *menu) : menu(menu), reference(menu) {}
+        void run() override
+        {
+            if (!reference.isActive())
+            {
+                return;
+            }
+            while (menu->friendsScene->closeProfile())
+            {
+            }
+        }
+
+    private:
+        SceneMainMenu *menu;
+        CCLazyReference reference;
+    };
+    friendsButton->releaseCallbacks.add(new TilePressedCallback(this));
+    addToFooterMenu(friendsButton);
+
+    beginOrientationUpdate();
+    gEngine->addScene(friendsScene, -1);
+}
+
+void SceneMainMenu::beginOrientationUpdate()
+{
+    CCSceneAppUI::beginOrientationUpdate();
+    if (!cameraNeedsRefresh)
+    {
+        return;
+    }
+    float top, bottom, height;
+    Layout(top, bottom, height);
+    friendsScene->resize(0.0f, top, 1.0f, height);
+
+    // The header keeps its label: the count it shows has not changed.
+    const float headerHeight = (top + 0.0025f) * camera->cameraHeight;
+    headerTile->setupTile(camera->cameraWidth, headerHeight);
+    headerTile->setTextHeight(headerHeight);
+    headerTile->setPosition(0.0f, camera->cameraHeight * 0.5f - headerTile->collisionBounds.y, 0.0f);
+    layoutFooter();
+}
+
+void SceneMainMenu::layoutFooter()
+{
+    const float width = camera->cameraWidth;
+    const float height = camera->cameraHeight;
+    const CCCameraAppUI *friendsCamera = friendsScene->camera;
+    const float footer =
+        height * (1.0f - friendsCamera->viewportFractionY - friendsCamera->viewportFractionHeight);
+
+    footerTile->setupTile(width, footer);
+    footerTile->setPosition(0.0f, footerTile->collisionBounds.y - height * 0.5f, 0.0f);
+
+    CCTile3DButton *previous = nullptr;
+    for (CCTile3DButton *tile : footerMenu)
+    {
+        tile->setupTile(footer, footer);
+        if (previous == nullptr)
+        {
+            tile->setPosition(tile->collisionBounds.x - width * 0.5f, tile->collisionBounds.y - height * 0.5f,
+                              0.0f);
+        }
+        else
+        {
+            tile->positionTileRight(previous);
+        }
+        previous = tile;
+    }
+}
+
+void SceneMainMenu::addToFooterMenu(CCTile3DButton *tile)
+{
+    footerMenu.add(tile);
+    tiles.add(tile);
+    layoutFooter();
+}
+
+void SceneMainMenu::removeFromFooterMenu(TileSocial *tile, bool immediately)
+{
+    if (immediately)
+    {
+        tile->shouldRender = false;
+        tile->deleteLater();
+        footerMenu.remove(tile);
+        tiles.remove(tile);
+        layoutFooter();
+        return;
+    }
+
+    class TileCallback : public CCLambdaCallback
+    {
+    public:
+        TileCallback(SceneMainMenu *menu, TileSocial *tile)
+            : menu(menu), reference(menu), tile(tile), tileReference(tile)
+        {
+        }
+        void run() override
+        {
+            if (reference.isActive() && tileReference.isActive())
+            {
+                menu->removeFromFooterMenu(tile, true);
+            }
+        }
+
+    private:
+        SceneMainMenu *menu;
+        CCLazyReference reference;
+        TileSocial *tile;
+        CCLazyReference tileReference;
+    };
+    tile->rotationFadeOut(new TileCallback(this, tile));
+}
+
+bool SceneMainMenu::updateScene(const CCTime &time)
+{
+    const CCURLManager *urls = gEngine->urlManager;
+    const int queued = urls != nullptr ? urls->queuedCount() : 0;
+    if (queued != cachingCount)
+    {
+        cachingCount = queued;
+        if (queued <= 0)
+        {
+            headerTile->textModel->setColourAlpha(0.0f, true);
+        }
+        else
+        {
+            headerTile->textModel->setColourAlpha(0.5f, true);
+            CCText label("caching ");
+            label += queued;
+            label += " items";
+            headerTile->setText(label.get());
+        }
+    }
+    headerTile->setTileColourAlpha(urls != nullptr && urls->priorityRequestPending ? 0.666f : 0.75f, true);
+    return CCSceneAppUI::updateScene(time);
+}
+
+bool SceneMainMenu::updateCamera(const CCTime &time)
+{
+    float speed = 20.0f;
+    if (controlsUITouch == nullptr)
+    {
+        CCVector3 rotation = camera->getRotation();
+        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationX(rotation.x);
+            camera->updating = true;
+        }
+        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationY(rotation.y);
+            camera->updating = true;
+        }
+        speed = 2.0f;
+    }
+    const bool moved = camera->interpolateCamera(time.delta, speed);
+    if (!moved && cameraNeedsRefresh)
+    {
+        // The bars are laid out already: one more frame is drawn, nothing more.
+        cameraNeedsRefresh = false;
+        return true;
+    }
+    return moved;
+}
+
+bool SceneMainMenu::render(CCCameraBase *, int, bool)
+{
+    return false;
+}
+
+bool SceneMainMenu::touchCameraMoving(const CCScreenTouches &, float, float)
+{
+    return false;
+}
+
+bool SceneMainMenu::touchCameraRotating(float, float)
+{
+    return false;
+}
+
+bool SceneMainMenu::touchReleaseSwipe(const CCScreenTouches &)
+{
+    return false;
+}

@@ -1,0 +1,109 @@
+#include "TileSocial.h"
+
+#include "CCEngine.h"
+#include "Rendering/CCModelBase.h"
+#include "Rendering/CCModelText.h"
+#include "Rendering/CCPrimitives.h"
+#include "Tools/CCMathTools.h"
+
+TileSocial::TileSocial(CCSceneBase *scene, float width, float height, const char *text)
+    : CCTile3DButton(scene)
+{
+    drawOrder = 200;
+    frameWidth = 2.0f;
+
+    frameSquare = new CCPrimitiveSquare();
+    model->addPrimitive(frameSquare);
+
+    setupTile(width, height);
+
+    model->setColour(CCColour(1.0f, 1.0f, 1.0f, 0.5f));
+    model->setOutlineColour(CCColour(200.0f / 255.0f, 210.0f / 255.0f, 220.0f / 255.0f, 0.5f));
+
+    // The first text given to a tile paints it black, so the text exists before its colour is
+    // set; a tile without text may still be given one later and keeps the white.
+    if (text != nullptr)
+    {
+        setText(text, collisionSize.height);
+    }
+    else
+    {
+        setText("");
+    }
+    textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+
+    rotationInterpolator.setDuration(0.5f);
+    setRotationY(CCRandomSign() * 90.0f);
+    rotationFadeIn();
+}
+
+void TileSocial::setTileSize(float width, float height)
+{
+    CCTile3DButton::setTileSize(width, height);
+    frameSquare->setup(collisionSize.width, collisionSize.height);
+    tileSquare->setup(width - frameWidth, height - frameWidth);
+}
+
+bool TileSocial::update(const CCTime &time)
+{
+    bool changed = CCTile3DButton::update(time);
+    if (rotationInterpolator.update(time.delta))
+    {
+        dirtyModelMatrix();
+        changed = true;
+    }
+    return changed;
+}
+
+void TileSocial::rotationFadeIn()
+{
+    setTileColourAlpha(1.0f, true);
+    rotationInterpolator.pushV3(&rotation, CCVector3(0.0f, 0.0f, 0.0f), true);
+    enabled = true;
+    shouldRender = true;
+}
+
+namespace
+{
+// Hides the tile once it has turned away, if it still exists.
+class TileCallback : public CCLambdaCallback
+{
+public:
+    explicit TileCallback(TileSocial *tile) : tile(tile), reference(tile) {}
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            tile->shouldRender = false;
+        }
+    }
+
+private:
+    TileSocial *tile;
+    CCLazyReference reference;
+};
+} // namespace
+
+void TileSocial::rotationFadeOut(CCLambdaCallback *onDone)
+{
+    enabled = false;
+
+    // Out of sight, or still turning: nothing worth animating.
+    if (!visible || rotation.y != 0.0f)
+    {
+        if (onDone != nullptr)
+        {
+            onDone->run();
+            delete onDone;
+        }
+        shouldRender = false;
+        return;
+    }
+
+    setTileColourAlpha(0.0f, true);
+    if (onDone == nullptr)
+    {
+        onDone = new TileCallback(this);
+    }
+    rotationInterpolator.pushV3(&rotation, CCVector3(0.0f, CCRandomSign() * 90.0f, 0.0f), false, onDone);
+}

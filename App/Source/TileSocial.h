@@ -1,0 +1,30 @@
+// The tile of every social screen: a tile button with a thin pale border that arrives by
+// turning to face the viewer and leaves by turning away and fading.
+#ifndef TILESOCIAL_H
+#define TILESOCIAL_H
+
+#include "AI/CCInterpolators.h"
+#include "Objects/CCTile3DButton.h"
+
+class CCPrimitiveSquare;
+
+class TileSocial : public CCTile3DButton
+{
+public:
+    // text may be null; a given text is as high as the tile.
+    TileSocial(CCSceneBase *scene, float width, float height, const char *text = nullptr);
+
+    bool update(const CCTime &time) override;
+    void setTileSize(float width, float height) override;
+
+    void rotationFadeIn();
+    // onDone (owned from here on, may be null) runs once the tile is out of sight.
+    void rotationFadeOut(CCLambdaCallback *onDone);
+
+    // As large as the tile and drawn behind the tile square: the border.
+    CCPrimitiveSquare *frameSquare = nullptr;
+    float frameWidth = 2.0f;
+    CCInterpolatorListV3<CCInterpolatorLinear> rotationInterpolator;
+};
+
+#endif

@@ -1,0 +1,313 @@
+// OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
+#include "Rendering/CCOpenGL.h"
+
+#include "EngineWindow.h"
+#include "Objects/CCTile3DButton.h"
+#include "Rendering/CCModelText.h"
+#include "Rendering/CCTextureFontPage.h"
+#include "Rendering/CCTextureManager.h"
+#include "SceneAlphabetMenu.h"
+#include "SceneBackground.h"
+#include "SceneFriends.h"
+#include "SceneLogin.h"
+#include "SceneMainMenu.h"
+#include "StandinHarness.h"
+#include "TileProfile.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCFBApi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Counts the frames the engine runs.
+struct FrameCounter : CCSceneBase
+{
+    bool updateScene(const CCTime &time) override
+    {
+        frames++;
+        return CCSceneBase::updateScene(time);
+    }
+    int frames = 0;
+};
+
+template <typename T> T *findScene()
+{
+    for (CCSceneBase *scene : gEngine->scenes)
+    {
+        if (T *found = dynamic_cast<T *>(scene))
+        {
+            if (!found->deleteMe)
+            {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool near(QRgb colour, int red, int green, int blue, int tolerance)
+{
+    return std::abs(qRed(colour) - red) <= tolerance && std::abs(qGreen(colour) - green) <= tolerance &&
+           std::abs(qBlue(colour) - blue) <= tolerance;
+}
+
+// The application as the program runs it.
+class AppScenesTest : public EngineWindow
+{
+protected:
+    CCAppManager::EngineFactory engineFactory() override { return nullptr; }
+
+    // The view in device pixels, the way a person sees it.
+    QImage grab() const { return gView->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    // A world point of a camera 100 units wide looking at the origin of the whole view.
+    QPoint toPixel(const QImage &frame, float x, float y) const
+    {
+        const double perUnit = frame.width() / 100.0;
+        return QPoint(static_cast<int>(frame.width() / 2.0 + x * perUnit),
+                      static_cast<int>(frame.height() / 2.0 - y * perUnit));
+    }
+};
+} // namespace
+
+TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
+{
+    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
+    ASSERT_EQ(2, engine->scenes.length);
+    EXPECT_NE(nullptr, dynamic_cast<SceneBackground *>(engine->scenes.items[0]))
+        << "the background is drawn first";
+    SceneLogin *login = findScene<SceneLogin>();
+    // The tiles have turned in and the background has grown to full size.
+    ASSERT_TRUE(waitFor([&] { return engine->time.lifetime > 2.0f; }, 20000));
+
+    const QImage frame = grab();
+    frame.save(QString(GLIMMERBOX_BUILD_DIR) + "/login-screen.png");
+    const QRgb ownTile = frame.pixel(toPixel(frame, 0, 12.5f));
+    EXPECT_TRUE(near(ownTile, 64, 64, 64, 12))
+        << "dark grey: " << qRed(ownTile) << " " << qGreen(ownTile) << " " << qBlue(ownTile);
+    // The blue "Login" button, its lettering white.
+    int blue = 0, white = 0;
+    for (int x = -35; x <= 35; ++x)
+    {
+        for (int y = -20; y <= -4; ++y)
+        {
+            const QRgb pixel = frame.pixel(toPixel(frame, static_cast<float>(x), static_cast<float>(y)));
+            blue += qBlue(pixel) > qRed(pixel) + 60 ? 1 : 0;
+            white += qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 71 * 17 / 2);
+    EXPECT_GT(white, 20) << "the word Login";
+    // Nowhere is the view left black: the picture covers it all.
+    for (const QPoint &corner : {QPoint(1, 1), QPoint(frame.width() - 2, 1), QPoint(1, frame.height() - 2),
+                                 QPoint(frame.width() - 2, frame.height() - 2)})
+    {
+        EXPECT_GT(qGray(frame.pixel(corner)), 20) << corner.x() << " " << corner.y();
+    }
+    EXPECT_STREQ("Login", login->loginButton->textModel->getText());
+}
+
+namespace
+{
+struct LetterRecorder : AlphabetCallback
+{
+    void alphabetPressed(int index) override { letters.push_back(index); }
+    std::vector<int> letters;
+};
+
+class AlphabetStripTest : public EngineWindow
+{
+protected:
+    void SetUp() override
+    {
+        EngineWindow::SetUp();
+        gView->makeCurrent();
+        counter = new FrameCounter();
+        engine->addScene(counter);
+        strip = new SceneAlphabetMenu(&recorder, 0.9f, 0.05f, 0.1f, 0.85f);
+        engine->addScene(strip);
+        gView->doneCurrent();
+        nextFrames(20);
+        ASSERT_TRUE(
+            waitFor([this] { return !strip->cameraNeedsRefresh && !strip->camera->updating; }, 20000));
+    }
+
+    void nextFrames(int count)
+    {
+        const int target = counter->frames + count;
+        ASSERT_TRUE(waitFor([this, target] { return counter->frames >= target; }, 20000));
+    }
+    void mouse(QEvent::Type type, const QPoint &at)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), gView->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(gView, &event);
+        position = at;
+    }
+    // The middle of a letter's band in the view's logical pixels.
+    QPoint letter(int index) const
+    {
+        const double x = gView->width() * 0.95;
+        const double y = gView->height() * (0.05 + 0.85 * (index + 0.5) / 26.0);
+        return QPoint(static_cast<int>(x), static_cast<int>(y));
+    }
+    bool bold(int index) const
+    {
+        return strip->letterTiles.items[index]->textModel->primitive->font ==
+               engine->textureManager->getFont("HelveticaNeueBold");
+    }
+    std::vector<int> boldLetters() const
+    {
+        std::vector<int> list;
+        for (int i = 0; i < 26; ++i)
+        {
+            if (bold(i))
+            {
+                list.push_back(i);
+            }
+        }
+        return list;
+    }
+
+    FrameCounter *counter = nullptr;
+    SceneAlphabetMenu *strip = nullptr;
+    LetterRecorder recorder;
+    QPoint position;
+};
+} // namespace
+
+TEST_F(AlphabetStripTest, ThePressedLetterIsReportedOnceAndShownBoldWhileHeld)
+{
+    mouse(QEvent::MouseButtonPress, letter(2));
+    nextFrames(5);
+    EXPECT_EQ((std::vector<int>{2}), recorder.letters);
+    EXPECT_EQ((std::vector<int>{2}), boldLetters());
+    mouse(QEvent::MouseButtonRelease, letter(2));
+    // Light again once the letter's press has played out.
+    nextFrames(20);
+    EXPECT_EQ((std::vector<int>{2}), recorder.letters);
+    EXPECT_TRUE(boldLetters().empty());
+}
+
+TEST_F(AlphabetStripTest, SlidingReportsEveryLetterEnteredInOrderUntilTheFingerLeavesTheStrip)
+{
+    mouse(QEvent::MouseButtonPress, letter(0));
+    nextFrames(2);
+    // Down to "D" in small steps, a frame each.
+    const QPoint end = letter(3);
+    while (position.y() < end.y())
+    {
+        mouse(QEvent::MouseMove, QPoint(position.x(), std::min(position.y() + 4, end.y())));
+        nextFrames(1);
+        EXPECT_LE(boldLetters().size(), 1u) << "only the letter under the finger";
+    }
+    nextFrames(3);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), recorder.letters);
+    EXPECT_EQ((std::vector<int>{3}), boldLetters());
+
+    // Off the strip sideways: "D" lets go, and nothing more is reported.
+    for (int step = 1; step <= 6; ++step)
+    {
+        mouse(QEvent::MouseMove, QPoint(end.x() - 10 * step, end.y() + 3 * step));
+        nextFrames(1);
+    }
+    nextFrames(3);
+    EXPECT_TRUE(boldLetters().empty());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), recorder.letters);
+    mouse(QEvent::MouseButtonRelease, position);
+    nextFrames(3);
+}
+
+TEST_F(AlphabetStripTest, AHiddenStripTakesNoTouches)
+{
+    strip->setAlphabetVisible(false);
+    nextFrames(30);
+    mouse(QEvent::MouseButtonPress, letter(5));
+    nextFrames(3);
+    mouse(QEvent::MouseButtonRelease, letter(5));
+    nextFrames(3);
+    EXPECT_TRUE(recorder.letters.empty());
+    EXPECT_TRUE(boldLetters().empty());
+
+    strip->setAlphabetVisible(true);
+    nextFrames(30);
+    mouse(QEvent::MouseButtonPress, letter(5));
+    nextFrames(3);
+    mouse(QEvent::MouseButtonRelease, letter(5));
+    nextFrames(3);
+    EXPECT_EQ((std::vector<int>{5}), recorder.letters);
+}
+
+namespace
+{
+// The application logged in to the stand-in service.
+class StandinFriendsTest : public AppScenesTest
+{
+protected:
+    void SetUp() override
+    {
+        standin = std::make_unique<StandinProcess>(
+            QStringList{"--friends", "12", "--write-settings", scratch.path() + "/settings.ini"});
+        ASSERT_TRUE(standin->ok()) << standin->error().toStdString();
+        AppScenesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AppScenesTest::TearDown();
+        CCFBApi::SetAccessToken("");
+        CCFBApi::ResetSettings();
+    }
+
+    std::unique_ptr<StandinProcess> standin;
+    HttpClient http;
+};
+} // namespace
+
+TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
+{
+    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
+    const QString token = http.control(*standin, "token/issue").value("access_token").toString();
+    ASSERT_FALSE(token.isEmpty());
+    CCFBApi::SetAccessToken(token.toUtf8().constData());
+
+    gView->makeCurrent();
+    findScene<SceneLogin>()->logIn();
+    gView->doneCurrent();
+    ASSERT_TRUE(waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000));
+    SceneFriends *friends = findScene<SceneFriends>();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !friends->refreshing && friends->nextFriendTile == -1 && friends->friendTiles.length == 13;
+        },
+        60000));
+    EXPECT_TRUE(QFile::exists(scratch.path() + "/cache/api/me.friends.txt"));
+
+    // Names in order, and the pictures of those in view arrive and replace their faces.
+    for (int i = 2; i < friends->friendTiles.length; ++i)
+    {
+        EXPECT_LE(strcmp(friends->friendTiles.items[i - 1]->lastName.get(),
+                         friends->friendTiles.items[i]->lastName.get()),
+                  0);
+    }
+    TileProfile *own = friends->friendTiles.items[0];
+    ASSERT_TRUE(waitFor([&] { return !own->name.isEmpty() && own->photoPriority == -2; }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            return own->placeholderModel->colour->alpha == 0.0f &&
+                   QDir(scratch.path() + "/cache/photos").count() > 6;
+        },
+        60000));
+    waitFor([] { return false; }, 1500);
+    grab().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-screen.png");
+}
