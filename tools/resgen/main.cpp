@@ -188,7 +188,8 @@ bool background()
     return save(image.convertToFormat(QImage::Format_RGB32), "background.png");
 }
 
-// Light grey on white, rounded: tiles tint it with their colour.
+// Pale blue-grey glass, rounded: tiles tint it with their colour, and a bar that keeps it
+// untinted (the footer) still reads as a soft panel rather than plain white.
 bool button()
 {
     QImage image = canvas(256, 128);
@@ -196,9 +197,9 @@ bool button()
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(3, 3, 250, 122);
     QLinearGradient face(0, 0, 0, image.height());
-    face.setColorAt(0.0, QColor(255, 255, 255));
-    face.setColorAt(0.5, QColor(236, 236, 236));
-    face.setColorAt(1.0, QColor(210, 210, 210));
+    face.setColorAt(0.0, QColor(240, 244, 251));
+    face.setColorAt(0.5, QColor(212, 220, 234));
+    face.setColorAt(1.0, QColor(184, 196, 216));
     painter.setPen(QPen(QColor(255, 255, 255, 230), 3));
     painter.setBrush(face);
     painter.drawRoundedRect(box, 22, 22);
