@@ -21,6 +21,11 @@ bool SceneProfile::profileAlive() const
     return profile != nullptr && profileReference.isActive();
 }
 
+ScenePhotoAlbum *SceneProfile::openAlbumScene() const
+{
+    return albumScene != nullptr && albumReference.isActive() ? albumScene : nullptr;
+}
+
 void SceneProfile::setProfile(TileProfile *tile)
 {
     if (mainMenuReference.isActive() && !mainMenu->deleteMe)
@@ -213,6 +218,7 @@ void SceneProfile::openAlbum(TilePhoto *albumTile)
 
     albumScene = new ScenePhotoAlbum(mainMenu, camera->viewportFractionX, camera->viewportFractionY,
                                      camera->viewportFractionWidth, camera->viewportFractionHeight);
+    albumReference = CCLazyReference(albumScene);
     gEngine->addScene(albumScene, -1);
     albumScene->setAlbum(profile, albumTile->photoID.get());
 
@@ -258,11 +264,11 @@ void SceneProfile::refreshList()
 
 void SceneProfile::reset()
 {
-    if (albumScene != nullptr)
+    if (openAlbumScene() != nullptr)
     {
         albumScene->deleteLater();
-        albumScene = nullptr;
     }
+    albumScene = nullptr;
     ScenePhotos::reset();
     if (profileAlive())
     {
@@ -284,11 +290,11 @@ void SceneProfile::reset()
 
 void SceneProfile::deleteLater()
 {
-    if (albumScene != nullptr)
+    if (openAlbumScene() != nullptr)
     {
         albumScene->deleteLater();
-        albumScene = nullptr;
     }
+    albumScene = nullptr;
     ScenePhotos::deleteLater();
 }
 

@@ -44,8 +44,11 @@ private:
     // The page's tiles stay hidden while an album is open over it.
     void keepHiddenUnderAlbum();
     bool profileAlive() const;
+    // The open album scene, or null; at shutdown the engine may have deleted it first.
+    ScenePhotoAlbum *openAlbumScene() const;
 
     CCLazyReference profileReference;
+    CCLazyReference albumReference;
     // The callbacks this page gave the person's tile, to know them again.
     CCLambdaCallback *albumsListener = nullptr;
     CCLambdaCallback *photosListener = nullptr;
