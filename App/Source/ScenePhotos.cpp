@@ -115,7 +115,9 @@ TilePhoto *ScenePhotos::newPhotoTile(const char *id, const char *thumbnailURL, c
     class TilePressedCallback : public CCLambdaCallback
     {
     public:
-        TilePressedCallback(ScenePhotos *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile) {}
+        TilePressedCallback(ScenePhotos *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile)
+        {
+        }
         void run() override
         {
             if (reference.isActive())
@@ -399,8 +401,8 @@ void ScenePhotos::selectPhoto(TilePhoto *photo)
     {
         return;
     }
-    TilePhoto *trail =
-        new TilePhoto(mainMenu, 1.0f, photo->photoID.get(), photo->thumbnailURL.get(), photo->sourceURL.get());
+    TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, photo->photoID.get(), photo->thumbnailURL.get(),
+                                     photo->sourceURL.get());
     trail->requestThumbnail(3);
     // A tap on the small photo opens its full-size picture in the web browser; the address comes
     // from the service, so only a web address is handed over.

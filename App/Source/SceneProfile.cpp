@@ -65,7 +65,8 @@ void SceneProfile::setProfile(TileProfile *tile)
     class MyCallback : public CCLambdaCallback
     {
     public:
-        MyCallback(SceneProfile *scene, void (SceneProfile::*action)()) : scene(scene), reference(scene), action(action)
+        MyCallback(SceneProfile *scene, void (SceneProfile::*action)())
+            : scene(scene), reference(scene), action(action)
         {
         }
         void run() override
@@ -117,7 +118,9 @@ TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
     class TilePressedCallback : public CCLambdaCallback
     {
     public:
-        TilePressedCallback(SceneProfile *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile) {}
+        TilePressedCallback(SceneProfile *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile)
+        {
+        }
         void run() override
         {
             if (reference.isActive())

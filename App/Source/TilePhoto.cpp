@@ -13,7 +13,8 @@ static bool given(const char *text)
     return text != nullptr && text[0] != 0;
 }
 
-TilePhoto::TilePhoto(CCSceneBase *scene, float size, const char *id, const char *thumbnail, const char *source)
+TilePhoto::TilePhoto(CCSceneBase *scene, float size, const char *id, const char *thumbnail,
+                     const char *source)
     : TileSocial(scene, size, size)
 {
     photoID = id != nullptr ? id : "";
@@ -166,7 +167,8 @@ void TilePhoto::setTileSize(float width, float height)
 
 bool TilePhoto::hasTexture() const
 {
-    return tileSquare != nullptr && tileSquare->textureInfo != nullptr && tileSquare->textureInfo->primaryIndex > 0;
+    return tileSquare != nullptr && tileSquare->textureInfo != nullptr &&
+           tileSquare->textureInfo->primaryIndex > 0;
 }
 
 bool TilePhoto::pictureLoaded() const
@@ -185,7 +187,8 @@ void TilePhoto::fitPicture()
     {
         return;
     }
-    const CCTextureBase *texture = gEngine->textureManager->getHandle(tileSquare->textureInfo->primaryIndex)->texture;
+    const CCTextureBase *texture =
+        gEngine->textureManager->getHandle(tileSquare->textureInfo->primaryIndex)->texture;
     if (texture->imageWidth <= 0 || texture->imageHeight <= 0)
     {
         return;

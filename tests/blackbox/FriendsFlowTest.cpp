@@ -212,8 +212,8 @@ bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &pixels,
         return false;
     }
     const QRect onScreen(static_cast<int>(centre.x() - pixels.width() * 0.2),
-                         static_cast<int>(centre.y() - pixels.height() * 0.2), static_cast<int>(pixels.width() * 0.4),
-                         static_cast<int>(pixels.height() * 0.4));
+                         static_cast<int>(centre.y() - pixels.height() * 0.2),
+                         static_cast<int>(pixels.width() * 0.4), static_cast<int>(pixels.height() * 0.4));
     const QRect inPicture(static_cast<int>(picture.width() * 0.3), static_cast<int>(picture.height() * 0.3),
                           static_cast<int>(picture.width() * 0.4), static_cast<int>(picture.height() * 0.4));
     return close(average(shot, onScreen), average(picture, inPicture), 28);
@@ -235,7 +235,8 @@ bool fullViewShows(const QImage &shot, const QString &pictureFile)
         return false;
     }
     const double viewHeight = 720 * 0.8525;
-    const double scale = picture.width() >= picture.height() ? 480.0 / picture.width() : viewHeight / picture.height();
+    const double scale =
+        picture.width() >= picture.height() ? 480.0 / picture.width() : viewHeight / picture.height();
     return middleShows(shot, QPoint(240, static_cast<int>(listTop + viewHeight / 2)),
                        QSizeF(picture.width() * scale, picture.height() * scale), pictureFile);
 }
@@ -371,7 +372,8 @@ bool offlineOffered(const QImage &shot)
 }
 } // namespace
 
-TEST(FriendsFlow, LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOfflineLaterAndLogoutForgetsTheLogin)
+TEST(FriendsFlow,
+     LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOfflineLaterAndLogoutForgetsTheLogin)
 {
     ASSERT_TRUE(x11::available()) << "needs an X display";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "needs xdotool";
@@ -464,14 +466,17 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOffl
     }
     ASSERT_FALSE(albumID.isEmpty()) << "the sample graph's first friend has an album of a few photos";
     ASSERT_TRUE(program.waitUntil(
-        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); }, 60000))
+        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); },
+        60000))
         << "the list again after the refresh";
     ASSERT_TRUE(program.click(listPoint(-37.5, firstRow)));
     const QString albumsFile = "cache/api/" + person.id + ".albums.12.txt";
     const QString taggedFile = "cache/api/" + person.id + ".photos.12.txt";
     ASSERT_TRUE(program.waitUntil(
-        [&] {
-            return cachedIDs(root.root(), albumsFile).contains(albumID) && !cachedIDs(root.root(), taggedFile).isEmpty();
+        [&]
+        {
+            return cachedIDs(root.root(), albumsFile).contains(albumID) &&
+                   !cachedIDs(root.root(), taggedFile).isEmpty();
         },
         60000));
     const QStringList albums = cachedIDs(root.root(), albumsFile);
@@ -507,7 +512,8 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOffl
     const QString albumFile = "cache/api/" + albumID + ".photos.12.txt";
     ASSERT_TRUE(program.waitUntil([&] { return cachedIDs(root.root(), albumFile).size() >= 2; }, 60000));
     const QStringList inAlbum = cachedIDs(root.root(), albumFile);
-    const auto thumbnail = [&](const QString &photo) { return root.root() + "/cache/photos/" + photo + "_thumb.jpg"; };
+    const auto thumbnail = [&](const QString &photo)
+    { return root.root() + "/cache/photos/" + photo + "_thumb.jpg"; };
     const bool albumShown = program.waitUntil(
         [&]
         {
@@ -531,7 +537,8 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOffl
     // back: to the album's grid.
     const QSizeF trailPicture = fitted(QImage(thumbnail(inAlbum[1])), trailSide) * pageUnit;
     EXPECT_TRUE(program.waitUntil(
-        [&] { return middleShows(program.shot(), trailTile(3), trailPicture, thumbnail(inAlbum[1])); }, 10000));
+        [&] { return middleShows(program.shot(), trailTile(3), trailPicture, thumbnail(inAlbum[1])); },
+        10000));
     ASSERT_TRUE(program.click(trailTile(1)));
     ASSERT_TRUE(program.waitUntil(
         [&] { return gridShows(program.shot(), gridPoint(firstHeader, 1), thumbnail(inAlbum[1])); }, 30000));
@@ -559,14 +566,16 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOffl
     // Back through the trail: the person closes the album, the friends button the profile.
     ASSERT_TRUE(program.click(trailTile(1)));
     ASSERT_TRUE(program.waitUntil(
-        [&] { return gridShows(program.shot(), cover, root.root() + "/cache/photos/" + albumID + ".jpg"); }, 30000))
+        [&] { return gridShows(program.shot(), cover, root.root() + "/cache/photos/" + albumID + ".jpg"); },
+        30000))
         << "the profile again";
     ASSERT_TRUE(program.click(trailTile(0)));
     // The list comes back where the friend was; a tap on the header takes it to its top.
     program.pause(1500);
     ASSERT_TRUE(program.click(QPoint(240, listTop / 2)));
     EXPECT_TRUE(program.waitUntil(
-        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); }, 30000))
+        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); },
+        30000))
         << "the friends list again";
     program.stop();
     EXPECT_EQ(0, program.process.exitCode());

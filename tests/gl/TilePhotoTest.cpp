@@ -182,7 +182,8 @@ TEST_F(TilePhotoTest, AFullSizeReplyArrivingAfterTheTileWentBackToItsThumbnailIs
         FixtureServer server([&](const FixtureRequest &request)
                              { return request.target.endsWith("_n.jpg") ? full : thumbnail; });
         const QByteArray base = server.base() + "/" + c.id;
-        WatchedPhoto *tile = newWatchedTile(c.id, (base + "_s.jpg").constData(), (base + "_n.jpg").constData());
+        WatchedPhoto *tile =
+            newWatchedTile(c.id, (base + "_s.jpg").constData(), (base + "_n.jpg").constData());
         EXPECT_EQ(TilePhoto::AwaitingNothing, tile->photoState) << "a photo waits for its scene to choose";
 
         // Selected, and let go again before its full-size picture has arrived.
@@ -223,18 +224,20 @@ TEST_F(TilePhotoTest, AFailedThumbnailDarkensTheTileAndALaterFullSizePictureBrig
     // The full-size picture is there after all (say the user selects the photo once it is cached).
     writePicture("dark.jpg", solid(100, 100, qRgb(30, 200, 30)), "JPEG");
     tile->requestFullPhoto();
-    ASSERT_TRUE(waitFor([&] { return tile->pictureLoaded() && settled(tile) && tile->getTileColour()->red == 1.0f; },
-                        20000));
+    ASSERT_TRUE(waitFor(
+        [&] { return tile->pictureLoaded() && settled(tile) && tile->getTileColour()->red == 1.0f; }, 20000));
     EXPECT_EQ("cache/photos/dark.jpg", picture(tile));
     nextFrames(3);
     EXPECT_TRUE(near(pixelAt(grab(), toView(0, 0)), qRgb(30, 200, 30)));
 
     // Hidden, it fades to almost nothing and rests; shown again, it comes back.
     tile->rotationFadeOut(nullptr);
-    ASSERT_TRUE(waitFor([&] { return !tile->shouldRender && tile->getTileColour()->alpha == TilePhoto::HiddenAlpha; },
-                        20000));
+    ASSERT_TRUE(
+        waitFor([&] { return !tile->shouldRender && tile->getTileColour()->alpha == TilePhoto::HiddenAlpha; },
+                20000));
     EXPECT_FALSE(tile->update(engine->time)) << "a hidden tile rests";
     tile->rotationFadeIn();
-    ASSERT_TRUE(waitFor([&] { return tile->getTileColour()->alpha == 1.0f && tile->rotationInterpolator.finished(); },
-                        20000));
+    ASSERT_TRUE(
+        waitFor([&] { return tile->getTileColour()->alpha == 1.0f && tile->rotationInterpolator.finished(); },
+                20000));
 }

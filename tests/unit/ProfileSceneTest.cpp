@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,8 @@ public:
         {
             const QByteArray id = QByteArray::fromStdString(photos[i]);
             body += (i > 0 ? "," : "");
-            body += "{\"id\":\"" + id + "\",\"picture\":\"" + service.base() + "/p/" + id + "_s.jpg\",\"source\":\"" +
-                    service.base() + "/p/" + id + "_n.jpg\"}";
+            body += "{\"id\":\"" + id + "\",\"picture\":\"" + service.base() + "/p/" + id +
+                    "_s.jpg\",\"source\":\"" + service.base() + "/p/" + id + "_n.jpg\"}";
         }
         return body + "]}";
     }
@@ -87,7 +88,8 @@ public:
     void setTagged(const std::vector<std::string> &photos) { setPhotos("7", photos); }
     void setPhotos(const std::string &owner, const std::vector<std::string> &photos)
     {
-        answers["/" + QByteArray::fromStdString(owner) + "/photos"] = FixtureResponse::text(photosBody(photos));
+        answers["/" + QByteArray::fromStdString(owner) + "/photos"] =
+            FixtureResponse::text(photosBody(photos));
     }
 
     // Ann's profile, opened from the friends list, once both of her lists have been shown.
@@ -103,7 +105,8 @@ public:
         EXPECT_TRUE(framesUntil(
             [&]
             {
-                return !profile->refreshing && static_cast<size_t>(profile->albumsSection.tiles.length) == albums &&
+                return !profile->refreshing &&
+                       static_cast<size_t>(profile->albumsSection.tiles.length) == albums &&
                        static_cast<size_t>(profile->taggedSection.tiles.length) == tagged;
             }))
             << profile->albumsSection.tiles.length << " albums, " << profile->taggedSection.tiles.length
@@ -120,7 +123,10 @@ public:
         if (album != nullptr)
         {
             EXPECT_TRUE(framesUntil(
-                [&] { return !album->refreshing && static_cast<size_t>(album->photosSection.tiles.length) == photos; }));
+                [&] {
+                    return !album->refreshing &&
+                           static_cast<size_t>(album->photosSection.tiles.length) == photos;
+                }));
             frames(60);
         }
         return album;
@@ -170,7 +176,8 @@ TEST_F(ProfileSceneTest, AFriendWithTwoAlbumsAndThreeTaggedPhotosShowsTwoCoversA
     EXPECT_TRUE(profile->untaggedSection.tiles.length == 0);
     EXPECT_STREQ("Ann Able", profile->titleTile->textModel->getText());
     EXPECT_STREQ("Refresh", profile->refreshTile->textModel->getText());
-    const PhotoSection *sections[] = {&profile->albumsSection, &profile->taggedSection, &profile->untaggedSection};
+    const PhotoSection *sections[] = {&profile->albumsSection, &profile->taggedSection,
+                                      &profile->untaggedSection};
     const char *titles[] = {"Photo Albums", "Tagged Photos", "UnTagged Photos"};
     for (int i = 0; i < 3; ++i)
     {
@@ -179,7 +186,8 @@ TEST_F(ProfileSceneTest, AFriendWithTwoAlbumsAndThreeTaggedPhotosShowsTwoCoversA
     }
     // Covers are the albums' own pictures; photos carry the addresses of theirs.
     EXPECT_TRUE(profile->albumsSection.tiles.items[0]->sourceURL.isEmpty());
-    EXPECT_EQ(service.base() + "/p/P2_n.jpg", QByteArray(profile->taggedSection.tiles.items[1]->sourceURL.get()));
+    EXPECT_EQ(service.base() + "/p/P2_n.jpg",
+              QByteArray(profile->taggedSection.tiles.items[1]->sourceURL.get()));
 
     // Each section under the one before: a header right under the last row of the section above,
     // the empty "UnTagged Photos" under the tagged row.
@@ -295,8 +303,8 @@ TEST_F(ProfileSceneTest, AnAlbumRefreshedWithoutAPhotoMovesItsTileToRemovedPhoto
         ASSERT_TRUE(framesUntil(
             [&]
             {
-                return std::vector<TilePhoto *>(album->photosSection.tiles.begin(), album->photosSection.tiles.end()) ==
-                           step.photos &&
+                return std::vector<TilePhoto *>(album->photosSection.tiles.begin(),
+                                                album->photosSection.tiles.end()) == step.photos &&
                        std::vector<TilePhoto *>(album->removedSection.tiles.begin(),
                                                 album->removedSection.tiles.end()) == step.removed;
             }));
@@ -306,7 +314,8 @@ TEST_F(ProfileSceneTest, AnAlbumRefreshedWithoutAPhotoMovesItsTileToRemovedPhoto
     const CCTile3DButton *removedHeader = album->removedSection.header;
     EXPECT_NEAR(centreY(album->photosSection.tiles.items[2]) - side / 2 - removedHeader->collisionBounds.y,
                 centreY(removedHeader), 1e-3f);
-    EXPECT_NEAR(centreY(removedHeader) - removedHeader->collisionBounds.y - pitch / 2, centreY(tiles[3]), 1e-3f);
+    EXPECT_NEAR(centreY(removedHeader) - removedHeader->collisionBounds.y - pitch / 2, centreY(tiles[3]),
+                1e-3f);
     EXPECT_NEAR(-37.875f, centreX(tiles[3]), 1e-3f);
 }
 
@@ -518,7 +527,8 @@ TEST_F(ProfileSceneTest, TheSelectedPhotosTrailTileOpensOnlyAWebAddressInTheBrow
     }
     profile->reconcileSection(list, profile->taggedSection, profile->untaggedSection);
     profile->layoutTiles();
-    const std::vector<TilePhoto *> photos(profile->taggedSection.tiles.begin(), profile->taggedSection.tiles.end());
+    const std::vector<TilePhoto *> photos(profile->taggedSection.tiles.begin(),
+                                          profile->taggedSection.tiles.end());
     ASSERT_EQ(static_cast<size_t>(list.photos.length), photos.size());
 
     for (size_t i = 0; i < photos.size(); ++i)
@@ -539,4 +549,45 @@ TEST_F(ProfileSceneTest, TheSelectedPhotosTrailTileOpensOnlyAWebAddressInTheBrow
             EXPECT_TRUE(opened.empty());
         }
     }
+}
+
+TEST_F(ProfileSceneTest, TurnedSidewaysThePageHasSixColumnsAndAPhotoInFullViewStaysInView)
+{
+    setTagged({"P1", "P2", "P3", "P4", "P5", "P6", "P7"});
+    SceneProfile *profile = openProfile(0, 7);
+    ScopeExit upright([] { CCAppManager::SetOrientation(0.0f, false); });
+    TilePhoto *p2 = profile->taggedSection.tiles.items[1];
+    profile->selectPhoto(p2);
+    frames(150);
+    ASSERT_NEAR(centreX(p2), profile->camera->currentLookAt.x, 1e-2f);
+
+    struct Case
+    {
+        float orientation;
+        int columns;
+    };
+    for (const Case &c : {Case{90.0f, 6}, Case{0.0f, 4}})
+    {
+        SCOPED_TRACE(c.orientation);
+        CCAppManager::SetOrientation(c.orientation, false);
+        CCAppManager::UpdateOrientation(0.02f);
+        const float tileSide = 100.0f / c.columns - static_cast<float>(c.columns - 1) / c.columns;
+        EXPECT_NEAR(tileSide, p2->collisionSize.width, 1e-3f);
+        EXPECT_NEAR(-50.0f + tileSide * 1.5f + 1.0f, centreX(p2), 1e-3f);
+        const TilePhoto *next = profile->taggedSection.tiles.items[c.columns];
+        EXPECT_NEAR(-50.0f + tileSide / 2, centreX(next), 1e-3f) << "the row after a full one";
+        // Still the photo in view, there at once rather than gliding from where it was.
+        EXPECT_EQ(p2, profile->selectedPhoto);
+        EXPECT_NEAR(centreX(p2), profile->camera->currentLookAt.x, 1e-3f);
+        EXPECT_NEAR(centreY(p2), profile->camera->currentLookAt.y, 1e-3f);
+        frames(100);
+        EXPECT_EQ(p2, profile->selectedPhoto);
+        EXPECT_NEAR(centreX(p2), profile->camera->currentLookAt.x, 1e-2f);
+        // The tile fills the view across or, turned sideways, from top to bottom.
+        const CCCameraAppUI *camera = profile->camera;
+        EXPECT_NEAR(tileSide, std::min(camera->cameraVisibleWidth, camera->cameraVisibleHeight), 1e-2f);
+    }
+    EXPECT_TRUE(profile->back());
+    frames(100);
+    EXPECT_NEAR(100.0f, profile->camera->cameraVisibleWidth, 1e-2f);
 }
