@@ -299,13 +299,22 @@ public:
         waitUntil([] { return false; }, ms);
     }
     QImage shot() const { return x11::capture(window).convertToFormat(QImage::Format_RGB32); }
+    // Whether an area of the window shows the same a quarter of a second later.
+    bool still(const QRect &area)
+    {
+        const QImage before = shot().copy(area);
+        pause(250);
+        return !before.isNull() && before == shot().copy(area);
+    }
     QPoint screen(const QPoint &inWindow) const { return x11::geometry(window).topLeft() + inWindow; }
 
+    // Held long enough to span a few frames even on a busy machine: a press and its release
+    // within one frame never reach the scenes.
     bool click(const QPoint &inWindow)
     {
         const QPoint at = screen(inWindow);
         return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) &&
-               xdotool({"mousedown", "1"}) && (pause(150), true) && xdotool({"mouseup", "1"});
+               xdotool({"mousedown", "1"}) && (pause(300), true) && xdotool({"mouseup", "1"});
     }
     // A finger pulling the list down slowly, held well over half a second.
     bool pullDown(const QPoint &from, int pixels)
@@ -609,6 +618,8 @@ TEST(FriendsFlow,
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-offline.png");
 
     // Logging out forgets the login and the cached profile, and the grey tile is back.
+    // A list still gliding into place after its reply takes no touches yet: wait for it to rest.
+    ASSERT_TRUE(program.waitUntil([&] { return program.still(QRect(0, listTop, 432, 300)); }, 30000));
     ASSERT_TRUE(program.click(logoutTile));
     EXPECT_TRUE(program.waitUntil(
         [&] {
