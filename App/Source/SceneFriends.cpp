@@ -16,20 +16,15 @@
 #include "Tools/CCMathTools.h"
 #include "Tools/CCURLManager.h"
 
-#include <jansson.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 
 const char *SceneFriends::FormerFriendsFile = "cache/formerFriends.txt";
 
 static const char *friendsFile = "../../App/Source/SceneFriends.cpp";
-
-// The service answers at most this many friends in one reply.
-static const int maximumFriends = 5000;
 
 static bool portrait()
 {
@@ -261,12 +256,7 @@ void SceneFriends::refreshFBFriends(bool forceRefresh)
 
 bool SceneFriends::FriendBefore(const FriendData *a, const FriendData *b)
 {
-    const int byLastName = strcmp(a->lastName.get(), b->lastName.get());
-    if (byLastName != 0)
-    {
-        return byLastName < 0;
-    }
-    return strcmp(a->name.get(), b->name.get()) < 0;
+    return GraphReplies::FriendBefore(a, b);
 }
 
 void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
@@ -292,20 +282,15 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
 
     // A reply without a list of friends is a failure like any other: taking it for an empty
     // list would make every friend a former friend.
-    json_error_t error;
-    json_t *root = reply->data.buffer != nullptr ? json_loads(reply->data.buffer, 0, &error) : nullptr;
-    json_t *data = root != nullptr ? json_object_get(root, "data") : nullptr;
-    if (!json_is_array(data))
+    CCList<FriendData *> fresh;
+    if (!GraphReplies::ParseFriends(reply->data.buffer, fresh))
     {
-        if (root != nullptr)
-        {
-            json_decref(root);
-        }
         return;
     }
 
     CCList<FriendData *> previous;
     friends.moveTo(previous);
+    fresh.moveTo(friends);
 
     for (int i = friendTiles.length - 1; i >= 1; --i)
     {
@@ -322,56 +307,13 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     }
     friendTiles.length = friendTiles.length > 0 ? 1 : 0;
 
-    const size_t count = json_array_size(data);
-    for (size_t i = 0; i < count && friends.length < maximumFriends; ++i)
-    {
-        json_t *entry = json_array_get(data, i);
-        const char *id = json_string_value(json_object_get(entry, "id"));
-        const char *name = json_string_value(json_object_get(entry, "name"));
-        // The list, its order and the comparison with earlier lists need both.
-        if (id == nullptr || name == nullptr)
-        {
-            continue;
-        }
-        FriendData *entryData = new FriendData();
-        entryData->id = id;
-        entryData->name = name;
-        CCText::lastWord(name, entryData->lastName);
-        friends.add(entryData);
-    }
-    json_decref(root);
-    std::stable_sort(friends.begin(), friends.end(), FriendBefore);
+    GraphReplies::SortFriends(friends);
     nextFriendTile = 0;
 
     // Only a fresh answer tells who has gone: a cached one may be older than the list.
-    if (reply->state == CCURLRequest::Succeeded)
+    if (reply->state == CCURLRequest::Succeeded && GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
     {
-        bool anyGone = false;
-        for (int i = 0; i < previous.length;)
-        {
-            FriendData *entry = previous.items[i];
-            bool stillFriend = false;
-            for (const FriendData *current : friends)
-            {
-                if (current->id == entry->id.get())
-                {
-                    stillFriend = true;
-                    break;
-                }
-            }
-            if (!stillFriend)
-            {
-                previous.removeAt(i);
-                formerFriends.add(entry);
-                anyGone = true;
-                continue;
-            }
-            ++i;
-        }
-        if (anyGone)
-        {
-            saveFormerFriends();
-        }
+        saveFormerFriends();
     }
     CCDeleteList(previous);
 }
@@ -880,28 +822,9 @@ void SceneFriends::logout()
     gEngine->addScene(new SceneLogin(), -1);
 }
 
-// A line of the file must stay one line of two fields, whatever the service calls a person.
-static void appendField(std::string &out, const char *text)
-{
-    for (const char *at = text; *at != 0; ++at)
-    {
-        out.push_back(*at == '\t' || *at == '\n' || *at == '\r' ? ' ' : *at);
-    }
-}
-
 void SceneFriends::saveFormerFriends()
 {
-    std::string content;
-    for (int i = 0; i < formerFriends.length; ++i)
-    {
-        if (i > 0)
-        {
-            content.push_back('\n');
-        }
-        appendField(content, formerFriends.items[i]->id.get());
-        content.push_back('\t');
-        appendField(content, formerFriends.items[i]->name.get());
-    }
+    const std::string content = GraphReplies::FormatFormerFriends(formerFriends);
     CCFileManager::SaveCachedFile(FormerFriendsFile, content.data(), static_cast<int>(content.size()));
 }
 
@@ -912,21 +835,5 @@ void SceneFriends::loadFormerFriends()
     {
         return;
     }
-    CCText content(data.buffer);
-    CCList<char *> *lines = content.split("\n");
-    for (char *line : *lines)
-    {
-        CCText text(line);
-        CCList<char *> *fields = text.split("\t");
-        if (fields->length == 2)
-        {
-            FriendData *entry = new FriendData();
-            entry->id = fields->items[0];
-            entry->name = fields->items[1];
-            CCText::lastWord(entry->name.get(), entry->lastName);
-            formerFriends.add(entry);
-        }
-        delete fields;
-    }
-    delete lines;
+    GraphReplies::ParseFormerFriends(data.buffer, formerFriends);
 }

@@ -5,6 +5,7 @@
 #ifndef SCENEFRIENDS_H
 #define SCENEFRIENDS_H
 
+#include "GraphReplies.h"
 #include "SceneAlphabetMenu.h"
 #include "Scenes/CCSceneAppUI.h"
 
@@ -14,14 +15,6 @@ class SceneMainMenu;
 class SceneProfile;
 class TileProfile;
 class TileSocial;
-
-struct FriendData
-{
-    CCText id;
-    CCText name;
-    // The last blank-separated word of name.
-    CCText lastName;
-};
 
 class SceneFriends : public CCSceneAppUI, public AlphabetCallback
 {

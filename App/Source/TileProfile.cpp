@@ -102,101 +102,15 @@ public:
         {
             return;
         }
-        json_t *root = nullptr;
-        if (reply->state >= CCURLRequest::Succeeded && reply->data.buffer != nullptr)
-        {
-            json_error_t error;
-            root = json_loads(reply->data.buffer, 0, &error);
-        }
-        if (root == nullptr)
+        ProfileData profile;
+        if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParseProfile(reply->data.buffer, profile))
         {
             tile->infoFailed();
             return;
         }
-        tile->infoLoaded(root);
-        json_decref(root);
+        tile->infoLoaded(profile);
     }
 };
-
-// The value of key ("until=") in an address, up to the next "&"; false when it has none.
-bool parameterValue(const std::string &url, const char *key, std::string &value)
-{
-    const size_t at = url.find(key);
-    if (at == std::string::npos)
-    {
-        return false;
-    }
-    const size_t start = at + strlen(key);
-    const size_t end = url.find('&', start);
-    value = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    return true;
-}
-
-std::string upToFirstAmpersand(const std::string &url)
-{
-    return url.substr(0, url.find('&'));
-}
-
-// Where a page started: its "until=" value, or without one the address up to its first "&".
-std::string previousMarker(const char *url)
-{
-    const std::string address(url != nullptr ? url : "");
-    std::string value;
-    return parameterValue(address, "until=", value) ? value : upToFirstAmpersand(address);
-}
-
-// The parsed "data" array of a reply, or null (root released) when there is none.
-json_t *replyData(const CCURLRequest *reply, json_t *&root)
-{
-    root = nullptr;
-    if (reply->data.buffer == nullptr)
-    {
-        return nullptr;
-    }
-    json_error_t error;
-    root = json_loads(reply->data.buffer, 0, &error);
-    json_t *data = root != nullptr ? json_object_get(root, "data") : nullptr;
-    if (!json_is_array(data))
-    {
-        if (root != nullptr)
-        {
-            json_decref(root);
-            root = nullptr;
-        }
-        return nullptr;
-    }
-    return data;
-}
-
-const char *stringMember(json_t *object, const char *key)
-{
-    return json_string_value(json_object_get(object, key));
-}
-
-// The next page's address, or null on the last page.
-const char *nextPage(json_t *root)
-{
-    const char *next = stringMember(json_object_get(root, "paging"), "next");
-    return next != nullptr && next[0] != 0 ? next : nullptr;
-}
-
-// Where merging a page into a list starts: after the entry the page follows, or at the top
-// when there is none (a first page, or the entry has left the list).
-template <typename T> int startPosition(const CCList<T *> &list, const CCText &lastID)
-{
-    if (lastID.isEmpty())
-    {
-        return 0;
-    }
-    for (int i = 0; i < list.length; ++i)
-    {
-        if (list.items[i]->id == lastID.get())
-        {
-            return i + 1;
-        }
-    }
-    return 0;
-}
 
 void printRepeat(const char *url)
 {
@@ -373,15 +287,14 @@ void TileProfile::infoFailed()
     infoUnavailable = true;
 }
 
-void TileProfile::infoLoaded(json_t *root)
+void TileProfile::infoLoaded(const ProfileData &profile)
 {
-    const char *id = stringMember(root, "id");
-    if (id != nullptr)
+    if (profile.hasID)
     {
-        setUserID(id);
+        setUserID(profile.id.get());
     }
     // A person without a name keeps an empty one: the tile works, it is only not opened.
-    setName(stringMember(root, "name"));
+    setName(profile.hasName ? profile.name.get() : nullptr);
 
     requestProfilePhoto(0);
     bufferAlbumPhotos(0, false);
@@ -460,9 +373,9 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
         emptyFirst = true;
     }
 
-    json_t *root = nullptr;
-    json_t *data = reply->state >= CCURLRequest::Succeeded ? replyData(reply, root) : nullptr;
-    if (data == nullptr)
+    CCList<PhotoData *> page;
+    CCText next;
+    if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParsePhotoPage(reply->data.buffer, page, next))
     {
         // The list keeps what it had: a refresh that could not be had must not pass every
         // photo off as gone.
@@ -475,51 +388,22 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
         CCDeleteList(list.photos);
     }
 
-    CCList<PhotoData *> page;
-    for (size_t i = 0; i < json_array_size(data); ++i)
-    {
-        json_t *entry = json_array_get(data, i);
-        const char *id = stringMember(entry, "id");
-        const char *picture = stringMember(entry, "picture");
-        const char *source = stringMember(entry, "source");
-        if (id == nullptr || picture == nullptr || source == nullptr)
-        {
-            continue;
-        }
-        // The addresses keep their scheme: forcing http would send private photos in the clear.
-        PhotoData *photo = new PhotoData();
-        photo->id = id;
-        photo->thumbnailURL = picture;
-        photo->sourceURL = source;
-        page.add(photo);
-    }
-
-    int position = startPosition(list.photos, lastID);
-    for (int i = 0; i < page.length; ++i, ++position)
-    {
-        PhotoData *photo = page.items[i];
-        if (position < list.photos.length && list.photos.items[position]->id == photo->id.get())
-        {
-            continue;
-        }
-        list.photos.add(new PhotoData(*photo), position);
-        CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->thumbnailURL.get(), true, 0, true);
-        CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->sourceURL.get(), false, 0, true);
-    }
+    GraphReplies::MergePage(list.photos, page, GraphReplies::StartPosition(list.photos, lastID),
+                            [&](int index, int position)
+                            {
+                                const PhotoData *photo = page.items[index];
+                                list.photos.add(new PhotoData(*photo), position);
+                                CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->thumbnailURL.get(), true, 0,
+                                                         true);
+                                CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->sourceURL.get(), false, 0,
+                                                         true);
+                            });
 
     runCallback(list.onUpdated);
 
-    const char *next = nextPage(root);
-    if (next != nullptr)
+    if (!next.isEmpty())
     {
-        const std::string address(next);
-        std::string nextMarker;
-        if (!parameterValue(address, "until=", nextMarker) &&
-            !parameterValue(address, "after_id=", nextMarker))
-        {
-            nextMarker.clear();
-        }
-        if (previousMarker(reply->url.get()) == nextMarker)
+        if (GraphReplies::PreviousMarker(reply->url.get()) == GraphReplies::NextPhotoMarker(next.get()))
         {
             printRepeat(reply->url.get());
         }
@@ -527,12 +411,11 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
         {
             const PhotoData *last = page.items[page.length - 1];
             CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list),
-                                next, priority, forceRefresh, 1.0f);
+                                next.get(), priority, forceRefresh, 1.0f);
         }
     }
 
     CCDeleteList(page);
-    json_decref(root);
 }
 
 void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh,
@@ -549,9 +432,9 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
         emptyFirst = true;
     }
 
-    json_t *root = nullptr;
-    json_t *data = reply->state >= CCURLRequest::Succeeded ? replyData(reply, root) : nullptr;
-    if (data == nullptr)
+    CCList<AlbumEntry *> entries;
+    CCText next;
+    if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParseAlbumPage(reply->data.buffer, entries, next))
     {
         printf("Failed to download photos list\n");
         runCallback(onAlbumsUpdated);
@@ -564,20 +447,14 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
     }
 
     CCList<PhotoAlbumData *> page;
-    for (size_t i = 0; i < json_array_size(data); ++i)
+    for (const AlbumEntry *entry : entries)
     {
-        json_t *entry = json_array_get(data, i);
-        const char *id = stringMember(entry, "id");
-        const char *albumName = stringMember(entry, "name");
-        if (id == nullptr || albumName == nullptr)
-        {
-            continue;
-        }
         PhotoAlbumData *album = new PhotoAlbumData();
-        album->id = id;
-        album->name = albumName;
+        album->id = entry->id;
+        album->name = entry->name;
         page.add(album);
     }
+    CCDeleteList(entries);
 
     // The id the next page follows, taken before the page's entries change hands.
     CCText lastOfPage;
@@ -586,40 +463,29 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
         lastOfPage = page.items[page.length - 1]->id;
     }
 
-    int position = startPosition(albums, lastID);
-    for (int i = 0; i < page.length; ++i, ++position)
-    {
-        PhotoAlbumData *album = page.items[i];
-        if (position < albums.length && albums.items[position]->id == album->id.get())
-        {
-            continue;
-        }
-        // The page's record itself joins the list.
-        page.items[i] = nullptr;
-        albums.add(album, position);
-        CCFBApi::RequestProfilePhoto(this, album->id.get(), 0);
-        album->buffer(this, 0, false);
-    }
+    GraphReplies::MergePage(albums, page, GraphReplies::StartPosition(albums, lastID),
+                            [&](int index, int position)
+                            {
+                                // The page's record itself joins the list.
+                                PhotoAlbumData *album = page.items[index];
+                                page.items[index] = nullptr;
+                                albums.add(album, position);
+                                CCFBApi::RequestProfilePhoto(this, album->id.get(), 0);
+                                album->buffer(this, 0, false);
+                            });
 
     runCallback(onAlbumsUpdated);
 
-    const char *next = nextPage(root);
-    if (next != nullptr)
+    if (!next.isEmpty())
     {
-        const std::string address(next);
-        std::string nextMarker;
-        if (!parameterValue(address, "until=", nextMarker))
-        {
-            nextMarker = upToFirstAmpersand(address);
-        }
-        if (previousMarker(reply->url.get()) == nextMarker)
+        if (GraphReplies::PreviousMarker(reply->url.get()) == GraphReplies::NextAlbumMarker(next.get()))
         {
             printRepeat(reply->url.get());
         }
         else if (page.length > 0)
         {
             CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get()),
-                                next, priority, forceRefresh, 1.0f);
+                                next.get(), priority, forceRefresh, 1.0f);
         }
     }
 
@@ -628,5 +494,4 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
         delete album;
     }
     page.clear();
-    json_decref(root);
 }

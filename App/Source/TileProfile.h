@@ -4,21 +4,12 @@
 #ifndef TILEPROFILE_H
 #define TILEPROFILE_H
 
+#include "GraphReplies.h"
 #include "TileSocial.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCURLManager.h"
 
-#include <jansson.h>
-
 class CCModelBase;
-
-// One photo of a list, with the addresses the service gave for it.
-struct PhotoData
-{
-    CCText id;
-    CCText thumbnailURL;
-    CCText sourceURL;
-};
 
 // A list of photos as the service last gave it, embedded in its owner.
 struct PhotoList
@@ -69,7 +60,7 @@ public:
 
     // Replies of the info request and of the list pages.
     void infoFailed();
-    void infoLoaded(json_t *root);
+    void infoLoaded(const ProfileData &profile);
     void photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority, bool forceRefresh,
                            const CCText &lastID);
     void albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh, const CCText &lastID);

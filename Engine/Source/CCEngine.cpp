@@ -93,6 +93,7 @@ void CCEngine::setupNativeThread()
     {
         urlManager = new CCURLManager();
     }
+    urlManager->setInactivityTimeout(CCFBApi::Settings().inactivityTimeout * 1000);
     CCFBApi::browserCallback = nullptr;
 }
 

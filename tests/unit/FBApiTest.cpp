@@ -1,7 +1,9 @@
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 
 #include <memory>
@@ -70,7 +72,18 @@ protected:
         {
             return pictureReplies.value(request.target);
         }
-        return FixtureResponse::text("JPEGBYTES of " + request.target, "image/jpeg");
+        return FixtureResponse::text(jpeg(), "image/jpeg");
+    }
+
+    static QByteArray jpeg()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
     }
 
     std::unique_ptr<FixtureServer> graph;
@@ -299,7 +312,7 @@ TEST_F(FBApiTest, WithoutATokenOnlyTheCacheAnswersAndNothingReachesTheNetwork)
     EXPECT_TRUE(CCFBApi::HasCachedLogin());
 }
 
-TEST_F(FBApiTest, ServiceErrorsAreRejectedAndNeverReplaceAGoodCacheFile)
+TEST_F(FBApiTest, ServiceErrorsAndGarbledBodiesAreRejectedAndNeverReplaceAGoodCacheFile)
 {
     const QByteArray good = QByteArray("{\"data\":[{\"id\":\"good\"}]}") + QByteArray(1, '\0');
     struct Case
@@ -311,6 +324,10 @@ TEST_F(FBApiTest, ServiceErrorsAreRejectedAndNeverReplaceAGoodCacheFile)
     const Case cases[] = {
         {"/expired/photos", "{\"error\":{\"type\":\"OAuthException\",\"message\":\"expired\"}}", 200},
         {"/false/photos", "false", 200},
+        {"/portal/photos", "<html>Sign in to the Wi-Fi</html>", 200},
+        {"/empty/photos", "", 200},
+        {"/cut/photos", "{\"data\":[{\"id\":\"1\",\"pic", 200},
+        {"/list/photos", "[{\"id\":\"1\"}]", 200},
     };
     CCFBApi::SetAccessToken("T");
     for (const Case &c : cases)
@@ -329,18 +346,23 @@ TEST_F(FBApiTest, ServiceErrorsAreRejectedAndNeverReplaceAGoodCacheFile)
     }
 }
 
-TEST_F(FBApiTest, ACachedErrorIsACacheMiss)
+TEST_F(FBApiTest, ACachedErrorOrADamagedFileIsACacheMiss)
 {
     ASSERT_TRUE(scratch.write("cache/api/me.txt", QByteArray("{\"error\":{\"type\":\"OAuthException\"}}") + QByteArray(1, '\0')));
     ASSERT_TRUE(scratch.write("cache/api/me.friends.txt", QByteArray("false") + QByteArray(1, '\0')));
+    // A file cut short is no answer either.
+    ASSERT_TRUE(scratch.write("cache/api/me.albums.txt", QByteArray("{\"data\":[{\"id\":\"2") + QByteArray(1, '\0')));
     CCFBApi::Request(new RecordingURLCallback(results, "offline"), "me/friends", 0);
-    ASSERT_EQ(1u, results.size());
+    CCFBApi::Request(new RecordingURLCallback(results, "offline"), "me/albums", 0);
+    ASSERT_EQ(2u, results.size());
     EXPECT_EQ(CCURLRequest::Failed, results[0].state);
+    EXPECT_EQ(CCURLRequest::Failed, results[1].state);
+    results.clear();
 
     CCFBApi::SetAccessToken("T");
     CCFBApi::Request(new RecordingURLCallback(results, "online"), "me", 0);
-    ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }));
-    EXPECT_EQ(CCURLRequest::Succeeded, results[1].state);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(CCURLRequest::Succeeded, results[0].state);
     EXPECT_EQ(QStringList{"/me?access_token=T"}, graph->targets());
     EXPECT_TRUE(cacheFile("cache/api/me.txt").startsWith("{\"data\":[]"));
 }
@@ -355,7 +377,7 @@ TEST_F(FBApiTest, AProfilePictureFollowsTheLocationOfItsRedirectToAnotherHost)
     EXPECT_EQ("cache/photos/42.jpg", receiver.answers[0].file);
     EXPECT_EQ(QStringList{"/42/picture?access_token=T"}, graph->targets());
     EXPECT_EQ(QStringList{"/pictures/42.jpg"}, pictures->targets());
-    EXPECT_EQ(QByteArray("JPEGBYTES of /pictures/42.jpg") + QByteArray(1, '\0'), cacheFile("cache/photos/42.jpg"));
+    EXPECT_EQ(jpeg() + QByteArray(1, '\0'), cacheFile("cache/photos/42.jpg"));
 
     // Next time the file answers at once.
     CCFBApi::RequestProfilePhoto(&receiver, "42", 1);
@@ -391,7 +413,10 @@ TEST_F(FBApiTest, OnlyARealPictureIsSaved)
     FixtureResponse empty = FixtureResponse::text("", "image/jpeg");
     FixtureResponse untyped;
     untyped.body = "bytes";
-    FixtureResponse missing = FixtureResponse::text("JPEG", "image/jpeg");
+    // Labelled as a picture, but not one: a garbled body, or one cut before its size.
+    FixtureResponse garbled = FixtureResponse::text("JPEG and then some", "image/jpeg");
+    FixtureResponse cut = FixtureResponse::text(jpeg().left(12), "image/jpeg");
+    FixtureResponse missing = FixtureResponse::text(jpeg(), "image/jpeg");
     missing.status = 404;
     missing.reason = "Not Found";
     struct Case
@@ -403,6 +428,7 @@ TEST_F(FBApiTest, OnlyARealPictureIsSaved)
     const Case cases[] = {
         {"gif", gif, CCURLRequest::Rejected},         {"portal", portal, CCURLRequest::Rejected},
         {"empty", empty, CCURLRequest::Rejected},     {"untyped", untyped, CCURLRequest::Rejected},
+        {"garbled", garbled, CCURLRequest::Rejected}, {"cut", cut, CCURLRequest::Rejected},
         {"missing", missing, CCURLRequest::Failed},
     };
     for (const Case &c : cases)
@@ -417,7 +443,7 @@ TEST_F(FBApiTest, OnlyARealPictureIsSaved)
     // The profile picture's redirect leads to the placeholder too.
     replies.insert("/nobody/picture", FixtureResponse::redirect(pictures->base() + "/gif"));
     CCFBApi::RequestProfilePhoto(&receiver, "nobody", 1);
-    ASSERT_TRUE(framesUntil([&] { return receiver.answers.size() == 6; }));
+    ASSERT_TRUE(framesUntil([&] { return receiver.answers.size() == 8; }));
     for (const auto &answer : receiver.answers)
     {
         int expected = CCURLRequest::Rejected;
@@ -607,5 +633,27 @@ TEST(FBApiSettings, TheSettingsFileOverridesDefaultsAndMalformedValuesKeepThem)
         ASSERT_TRUE(scratch.write("settings.ini", QByteArray("[service]\n") + c.line + "\n"));
         CCFBApi::LoadSettings();
         EXPECT_EQ(expected, field(c.key)) << c.line;
+    }
+}
+
+TEST(FBApiSettings, TheInactivityTimeOutIsWholeSecondsAndAMalformedValueKeepsTheDefault)
+{
+    ScratchFolder scratch;
+    CCFileManager::SetRootOverride(qPrintable(scratch.path()));
+    ScopeExit reset([] {
+        CCFBApi::ResetSettings();
+        CCFileManager::SetRootOverride(nullptr);
+    });
+    struct Case
+    {
+        const char *value;
+        int seconds;
+    };
+    const Case cases[] = {{"5", 5}, {"3600", 3600}, {"0", 60}, {"3601", 60}, {"-2", 60}, {"2.5", 60}, {"5s", 60}, {"", 60}};
+    for (const Case &c : cases)
+    {
+        ASSERT_TRUE(scratch.write("settings.ini", QByteArray("[network]\ninactivityTimeout=") + c.value + "\n"));
+        CCFBApi::LoadSettings();
+        EXPECT_EQ(c.seconds, CCFBApi::Settings().inactivityTimeout) << c.value;
     }
 }

@@ -9,9 +9,21 @@
 
 namespace
 {
+// Windows come and go while they are looked at (a program starting up makes and drops a few):
+// asking about one that has just gone is no reason to end the process, which is what Xlib's
+// default handler does. The calls concerned report the failure through their results.
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 Display *display()
 {
-    static Display *connection = XOpenDisplay(nullptr);
+    static Display *connection = []
+    {
+        XSetErrorHandler(ignoreErrors);
+        return XOpenDisplay(nullptr);
+    }();
     return connection;
 }
 

@@ -6,6 +6,8 @@
 #include "Tools/CCCallbacks.h"
 #include "Tools/CCURLManager.h"
 
+#include <string>
+
 // Receives picture results; pending downloads hold it by weak reference.
 class CCFBApiInterface : public virtual CCLazyCallback
 {
@@ -31,6 +33,8 @@ struct CCFBSettings
     CCText clientID;
     CCText scope;
     CCText proxyProbeURL;
+    // Seconds a download may go without receiving anything before it counts as failed.
+    int inactivityTimeout = 60;
 };
 
 class CCFBApi
@@ -70,6 +74,14 @@ public:
     static void BlankAccessTokens(CCText &out, const char *text);
     // A body the service sent instead of an answer ("OAuthException" anywhere, or "false").
     static bool IsRejectedBody(const char *body);
+    // Whether a Graph reply body is an answer at all: a JSON object. Anything else (a garbled,
+    // cut or empty body, a page of some portal) is neither delivered as data nor cached.
+    static bool IsUsableBody(const char *body);
+    // One diagnostic line for a download that brought no usable answer: what it was, why (the
+    // given problem, else its HTTP status or the lack of an answer) and its printable address.
+    static void ReportFailure(const char *what, const CCURLRequest &reply, const char *problem);
+    // The address without its first access-token parameter (with its value and the "&" after it).
+    static std::string WithoutTokenParameter(const std::string &url);
 
     // Settings: the defaults, then "settings.ini" below the root folder; a malformed value is
     // reported and the default kept.

@@ -5,6 +5,7 @@
 #include "Rendering/CCTextureManager.h"
 #include "Tools/CCFileManager.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
@@ -135,6 +136,23 @@ CCTexturePNG::Upload CCTexturePNG::PrepareImage(QImage &image, bool bgraUpload)
         }
     }
     return upload;
+}
+
+bool CCTexturePNG::IsPicture(const char *bytes, int length)
+{
+    if (bytes == nullptr || length <= 0)
+    {
+        return false;
+    }
+    QByteArray data = QByteArray::fromRawData(bytes, length);
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+    {
+        return false;
+    }
+    QImageReader reader(&buffer);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    return size.isValid() && !size.isEmpty();
 }
 
 bool CCTexturePNG::load(const char *path, CCResourceType, bool)

@@ -24,6 +24,9 @@ public:
     bool load(const char *path, CCResourceType resourceType, bool mipmap) override;
     bool createGLTexture() override { return true; }
 
+    // Whether the bytes open as a picture Qt decodes: a known format whose header gives a size.
+    static bool IsPicture(const char *bytes, int length);
+
     // Uploads a decoded picture (scaled down first when larger than GL allows).
     bool loadImage(QImage image);
 

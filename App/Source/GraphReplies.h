@@ -1,0 +1,123 @@
+// What the application reads out of the service's replies and out of its own small files, as
+// plain functions over text: the friends list, photo and album pages with their paging markers,
+// a person's profile and the list of former friends. The scenes and tiles call them; they touch
+// neither the engine nor GL, so they can also be driven on their own with any bytes at all.
+#ifndef GRAPHREPLIES_H
+#define GRAPHREPLIES_H
+
+#include "Tools/CCBaseTypes.h"
+
+#include <string>
+
+struct FriendData
+{
+    CCText id;
+    CCText name;
+    // The last blank-separated word of name.
+    CCText lastName;
+};
+
+// One photo of a list, with the addresses the service gave for it.
+struct PhotoData
+{
+    CCText id;
+    CCText thumbnailURL;
+    CCText sourceURL;
+};
+
+// One album of an album page.
+struct AlbumEntry
+{
+    CCText id;
+    CCText name;
+};
+
+// A person's profile as far as the application reads it.
+struct ProfileData
+{
+    CCText id;
+    CCText name;
+    bool hasID = false;
+    bool hasName = false;
+};
+
+namespace GraphReplies
+{
+// The service answers at most this many friends in one reply.
+constexpr int MaximumFriends = 5000;
+
+// Appends the entries of a friends reply that carry both "id" and "name" as strings, at most
+// maximum of them, in the reply's order. False, with nothing added, when the body holds no
+// "data" list: such a reply says nothing about who the friends are.
+bool ParseFriends(const char *body, CCList<FriendData *> &friends, int maximum = MaximumFriends);
+// The list's order: last name, then name, byte by byte.
+bool FriendBefore(const FriendData *a, const FriendData *b);
+void SortFriends(CCList<FriendData *> &friends);
+// Moves every entry of previous whose id is not in current to the end of former, keeping their
+// order; true when any moved.
+bool MoveFormerFriends(CCList<FriendData *> &previous, const CCList<FriendData *> &current,
+                       CCList<FriendData *> &former);
+
+// "cache/formerFriends.txt": one line per former friend, id, TAB, name, lines joined by LF.
+// Lines that are not exactly two fields are skipped.
+void ParseFormerFriends(const char *content, CCList<FriendData *> &former);
+// Tabs and line breaks inside a field become blanks, so that every entry stays one line.
+std::string FormatFormerFriends(const CCList<FriendData *> &former);
+
+// A person's Graph object; false when the body does not parse as JSON.
+bool ParseProfile(const char *body, ProfileData &profile);
+
+// A page of a photo list: its entries with "id", "picture" and "source" as strings, in order,
+// and the address of the following page (empty on the last page). False, with nothing added,
+// when the body holds no "data" list.
+bool ParsePhotoPage(const char *body, CCList<PhotoData *> &page, CCText &next);
+// A page of an album list: its entries with "id" and "name" as strings.
+bool ParseAlbumPage(const char *body, CCList<AlbumEntry *> &page, CCText &next);
+
+// Where a page started: the "until=" value of its address (up to the next "&"), or without one
+// the address up to its first "&".
+std::string PreviousMarker(const char *url);
+// Where a following photo page starts: its "until=" value, else its "after_id=" value, else
+// nothing.
+std::string NextPhotoMarker(const char *next);
+// Where a following album page starts: its "until=" value, else the address up to its first "&".
+std::string NextAlbumMarker(const char *next);
+
+// Where merging a page into a list starts: after the entry the page follows, or at the top when
+// there is none (a first page, or that entry has left the list).
+template <typename T> int StartPosition(const CCList<T *> &list, const CCText &lastID)
+{
+    if (lastID.isEmpty())
+    {
+        return 0;
+    }
+    for (int i = 0; i < list.length; ++i)
+    {
+        if (list.items[i]->id == lastID.get())
+        {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// Walks the page from position start of the list: an entry whose id is already at its position
+// is kept as it is; for any other, insert(index in the page, position) must put that entry into
+// the list at that position. So a page that repeats the list changes nothing, and entries that
+// appeared since are inserted where they belong.
+template <typename T, typename U, typename Insert>
+void MergePage(const CCList<T *> &list, const CCList<U *> &page, int start, Insert insert)
+{
+    int position = start;
+    for (int i = 0; i < page.length; ++i, ++position)
+    {
+        if (position < list.length && list.items[position]->id == page.items[i]->id.get())
+        {
+            continue;
+        }
+        insert(i, position);
+    }
+}
+} // namespace GraphReplies
+
+#endif
