@@ -90,8 +90,9 @@ bool ParseFriends(const char *body, CCList<FriendData *> &friends, int maximum)
         json_t *entry = json_array_get(reply.data, i);
         const char *id = stringMember(entry, "id");
         const char *name = stringMember(entry, "name");
-        // The list, its order and the comparison with earlier lists need both.
-        if (id == nullptr || name == nullptr)
+        // The list, its order and the comparison with earlier lists need both. An empty id is
+        // no id: it never equals itself, so its friend would count as gone after every refresh.
+        if (id == nullptr || id[0] == 0 || name == nullptr)
         {
             continue;
         }
@@ -225,7 +226,9 @@ bool ParsePhotoPage(const char *body, CCList<PhotoData *> &page, CCText &next)
         const char *id = stringMember(entry, "id");
         const char *picture = stringMember(entry, "picture");
         const char *source = stringMember(entry, "source");
-        if (id == nullptr || picture == nullptr || source == nullptr)
+        // An empty id is no id: it never matches a stored entry, so the photo would be
+        // inserted again each time its page is merged.
+        if (id == nullptr || id[0] == 0 || picture == nullptr || source == nullptr)
         {
             continue;
         }
@@ -253,7 +256,7 @@ bool ParseAlbumPage(const char *body, CCList<AlbumEntry *> &page, CCText &next)
         json_t *entry = json_array_get(reply.data, i);
         const char *id = stringMember(entry, "id");
         const char *name = stringMember(entry, "name");
-        if (id == nullptr || name == nullptr)
+        if (id == nullptr || id[0] == 0 || name == nullptr)
         {
             continue;
         }

@@ -46,7 +46,7 @@ namespace GraphReplies
 // The service answers at most this many friends in one reply.
 constexpr int MaximumFriends = 5000;
 
-// Appends the entries of a friends reply that carry both "id" and "name" as strings, at most
+// Appends the entries of a friends reply that carry both "id" (not empty) and "name" as strings, at most
 // maximum of them, in the reply's order. False, with nothing added, when the body holds no
 // "data" list: such a reply says nothing about who the friends are.
 bool ParseFriends(const char *body, CCList<FriendData *> &friends, int maximum = MaximumFriends);
@@ -67,11 +67,11 @@ std::string FormatFormerFriends(const CCList<FriendData *> &former);
 // A person's Graph object; false when the body does not parse as JSON.
 bool ParseProfile(const char *body, ProfileData &profile);
 
-// A page of a photo list: its entries with "id", "picture" and "source" as strings, in order,
+// A page of a photo list: its entries with "id" (not empty), "picture" and "source" as strings, in order,
 // and the address of the following page (empty on the last page). False, with nothing added,
 // when the body holds no "data" list.
 bool ParsePhotoPage(const char *body, CCList<PhotoData *> &page, CCText &next);
-// A page of an album list: its entries with "id" and "name" as strings.
+// A page of an album list: its entries with "id" (not empty) and "name" as strings.
 bool ParseAlbumPage(const char *body, CCList<AlbumEntry *> &page, CCText &next);
 
 // Where a page started: the "until=" value of its address (up to the next "&"), or without one
