@@ -298,8 +298,9 @@ public:
             return false;
         }
         pause(500);
-        return click(QPoint(240, 600)) && xdotool({"key", "Tab"}) &&
-               xdotool({"type", "--delay", "40", email}) && xdotool({"key", "Tab"}) &&
+        // Each field's text is selected first: a remembered login fills them in.
+        return click(QPoint(240, 600)) && xdotool({"key", "Tab"}) && xdotool({"key", "ctrl+a"}) &&
+               xdotool({"type", "--delay", "40", email}) && xdotool({"key", "Tab"}) && xdotool({"key", "ctrl+a"}) &&
                xdotool({"type", "--delay", "40", password}) && xdotool({"key", "Return"}) &&
                waitUntil([&] { return x11::title(window) == "Glimmerbox"; }, 60000);
     }

@@ -1,10 +1,12 @@
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
+#include "StandinHarness.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCDeviceURLManager.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <sys/time.h>
 #include <utime.h>
@@ -390,4 +392,25 @@ TEST_F(URLManagerTest, ASceneHearsOfItsDownloadsOnlyWhileItExists)
 
     ASSERT_TRUE(framesUntil([&] { return kept.finished.size() == 1 && urls()->currentRequests.length == 0 && urls()->queuedCount() == 0; }));
     EXPECT_EQ("kept.bin body of /kept", kept.finished[0]);
+}
+
+TEST_F(URLManagerTest, AServerWhoseCertificateIsNotTrustedIsNeverAnswered)
+{
+    StandinProcess standin({"--https", "--https-pictures"});
+    ASSERT_TRUE(standin.ok()) << standin.error().toStdString();
+    const QString pictures = standin.value("pictures");
+    ASSERT_TRUE(pictures.startsWith("https://")) << pictures.toStdString();
+    const QByteArray picture = (pictures + "static/silhouette.gif").toUtf8();
+    const QByteArray graph = (standin.value("https") + "connect/login_success.html").toUtf8();
+    urls()->requestURL(picture.constData(), new RecordingURLCallback(results, "picture"), 0);
+    urls()->requestURL(graph.constData(), new RecordingURLCallback(results, "page"), 1);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }));
+    for (const auto &result : results)
+    {
+        EXPECT_EQ(CCURLRequest::Failed, result.state) << result.name;
+        EXPECT_EQ("", result.data) << result.name;
+    }
+    HttpClient http;
+    EXPECT_TRUE(http.controlGet(standin, "log").value("requests").toArray().isEmpty())
+        << "no request got through the refused handshake";
 }
