@@ -338,6 +338,8 @@ TEST_F(FaultTest, BrokenAnswersForEveryKindOfRequestLeaveTheCacheAndTheProgramWh
     program.stop();
     EXPECT_EQ(QProcess::NormalExit, program.process.exitStatus());
     EXPECT_EQ(0, program.process.exitCode()) << program.errors.constData();
+    // Broken answers or not, the token never went into a file or onto standard output.
+    expectNoSecrets(root.root(), program.transcript, tokensSeen(http, *standin), standin->value("password"));
 }
 
 namespace
@@ -400,15 +402,6 @@ TEST_F(FaultTest, DamagedCacheFilesAReadOnlyCacheAndAFullDiskLoseNothingGood)
     // The cache on a small file system of its own, when this test may mount one.
     const QMap<QString, QByteArray> all = filesBelow(cache());
     bool mounted = false;
-    if (geteuid() == 0 && QDir().rename(cache(), cache() + ".side") && QDir().mkpath(cache()))
-    {
-        mounted = run("mount", {"-t", "tmpfs", "-o", "size=8m,mode=0755", "tmpfs", cache()});
-        for (auto file = all.cbegin(); file != all.cend(); ++file)
-        {
-            ASSERT_TRUE(root.scratch.write("cache/" + file.key(), file.value()));
-        }
-        QDir(cache() + ".side").removeRecursively();
-    }
     ScopeExit unmount(
         [&]
         {
@@ -417,6 +410,21 @@ TEST_F(FaultTest, DamagedCacheFilesAReadOnlyCacheAndAFullDiskLoseNothingGood)
                 run("umount", {"-l", cache()});
             }
         });
+    if (geteuid() == 0 && QDir().rename(cache(), cache() + ".side") && QDir().mkpath(cache()))
+    {
+        qint64 bytes = 0;
+        for (const QByteArray &file : all)
+        {
+            bytes += file.size() + 4096;
+        }
+        const QString size = QString("size=%1k,mode=0755").arg(bytes / 1024 + 4096);
+        mounted = run("mount", {"-t", "tmpfs", "-o", size, "tmpfs", cache()});
+        for (auto file = all.cbegin(); file != all.cend(); ++file)
+        {
+            ASSERT_TRUE(root.scratch.write("cache/" + file.key(), file.value()));
+        }
+        QDir(cache() + ".side").removeRecursively();
+    }
     EXPECT_EQ(all, filesBelow(cache()));
 
     // Started again and logged in: the damaged reply is asked for anew, the rest stays.
@@ -465,4 +473,5 @@ TEST_F(FaultTest, DamagedCacheFilesAReadOnlyCacheAndAFullDiskLoseNothingGood)
     program.stop();
     EXPECT_EQ(QProcess::NormalExit, program.process.exitStatus());
     EXPECT_EQ(0, program.process.exitCode()) << program.errors.constData();
+    expectNoSecrets(root.root(), program.transcript, tokensSeen(http, *standin), standin->value("password"));
 }

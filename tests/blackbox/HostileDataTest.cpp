@@ -163,6 +163,12 @@ TEST(HostileData, IdsAndPagingAddressesNeverReachOutsideTheCacheFolder)
     ASSERT_TRUE(program.click(gridPoint(firstHeader, 0)));
     program.pause(4000);
     EXPECT_TRUE(program.healthy()) << program.output.constData();
+    bool pictureAsked = false;
+    for (const QJsonValue &entry : http.controlGet(*standin, "log").value("requests").toArray())
+    {
+        pictureAsked = pictureAsked || entry.toObject().value("path").toString().endsWith("_n.jpg");
+    }
+    EXPECT_TRUE(pictureAsked) << "a hostile photo was opened full size";
 
     // A reply with a NUL in an id is no reply at all: the list of before stays.
     const QByteArray friends = QFile(root.root() + "/cache/api/me.friends.txt").exists()

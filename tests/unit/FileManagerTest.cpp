@@ -6,10 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -130,6 +133,56 @@ TEST_F(FileManagerTest, CacheWritesAreWholeAndLeaveNothingBehindOnFailure)
     EXPECT_FALSE(CCFileManager::SaveCachedFile("cache/api/taken.txt", "x", 1));
     EXPECT_TRUE(QFileInfo(inRoot("cache/api/taken.txt")).isDir());
     EXPECT_EQ(QByteArray(body, sizeof(body)), scratch.read("root/cache/api/me.txt"));
+}
+
+// On a file system of its own (only root may mount one): when it is full or read-only, a write
+// fails and the file of before stays whole, with nothing left beside it.
+TEST_F(FileManagerTest, AFullOrReadOnlyDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(CCFileManager::EnsureCacheFolders());
+    const QString folder = inRoot("cache/api");
+    const auto mount = [](const QStringList &arguments)
+    {
+        QProcess process;
+        process.start("mount", arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    if (geteuid() != 0 || !mount({"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}))
+    {
+        GTEST_SKIP() << "needs a small file system of its own: run as root";
+    }
+    ScopeExit unmount(
+        [&]
+        {
+            QProcess process;
+            process.start("umount", {"-l", folder});
+            process.waitForFinished(30000);
+        });
+    const QByteArray good = "{\"data\":[{\"id\":\"1\",\"name\":\"Kept\"}]}";
+    ASSERT_TRUE(CCFileManager::SaveCachedFile("cache/api/me.friends.txt", good.constData(), good.size()));
+
+    QFile filler(folder + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush())
+    {
+    }
+    filler.close();
+    const QStringList full = allFiles(folder);
+    for (const int size : {10, 5000, 100000})
+    {
+        const QByteArray body(size, 'n');
+        EXPECT_FALSE(CCFileManager::SaveCachedFile("cache/api/me.friends.txt", body.constData(), body.size())) << size;
+        EXPECT_EQ(good, scratch.read("root/cache/api/me.friends.txt")) << size;
+        EXPECT_FALSE(CCFileManager::SaveCachedFile("cache/api/new.txt", body.constData(), body.size())) << size;
+        EXPECT_EQ(full, allFiles(folder)) << size;
+    }
+
+    ASSERT_TRUE(QFile::remove(folder + "/filler"));
+    ASSERT_TRUE(mount({"-o", "remount,ro", folder}));
+    EXPECT_FALSE(CCFileManager::SaveCachedFile("cache/api/me.friends.txt", "x", 1));
+    EXPECT_EQ(good, scratch.read("root/cache/api/me.friends.txt"));
 }
 
 TEST_F(FileManagerTest, AFileThatCannotBeRemovedIsReportedWithItsPathAndTheProgramGoesOn)

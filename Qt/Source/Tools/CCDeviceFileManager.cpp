@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 CCDeviceFileManager::CCDeviceFileManager() : file(new QFile())
 {
@@ -83,20 +87,39 @@ void CCDeviceFileManager::ApplicationDirectory(CCText &directory)
 
 bool CCDeviceFileManager::SaveFile(const char *path, const char *bytes, int length)
 {
-    // Written beside the target and renamed over it only once every byte is on disk.
-    QSaveFile out(QString::fromUtf8(path));
-    if (!out.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it only once every byte has been taken, so a
+    // full disk or a folder that cannot be written leaves the old file as it was. Every write is
+    // checked here: QSaveFile reports success on a full file system after replacing the file
+    // with an empty one. mkstemp makes the file owner-only, as cached replies, pictures and the
+    // remembered login are the user's own.
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int descriptor = mkstemp(&temporary[0]);
+    if (descriptor < 0)
     {
         return false;
     }
-    // Cached replies, pictures and the remembered login are the user's own: owner-only.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (length > 0 && out.write(bytes, length) != length)
+    bool written = true;
+    for (int done = 0; done < length;)
     {
-        out.cancelWriting();
+        const ssize_t wrote = ::write(descriptor, bytes + done, static_cast<size_t>(length - done));
+        if (wrote < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (wrote <= 0)
+        {
+            written = false;
+            break;
+        }
+        done += static_cast<int>(wrote);
+    }
+    written = ::close(descriptor) == 0 && written;
+    if (!written || rename(temporary.c_str(), path) != 0)
+    {
+        unlink(temporary.c_str());
         return false;
     }
-    return out.commit();
+    return true;
 }
 
 bool CCDeviceFileManager::Exists(const char *path)
