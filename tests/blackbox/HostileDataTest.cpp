@@ -97,18 +97,20 @@ TEST(HostileData, IdsAndPagingAddressesNeverReachOutsideTheCacheFolder)
                              longID,
                              QString::fromUtf8("Zoë \t\"<>|:*?%2e%2e%2f 日本 \x7f"),
                              "%2e%2e%2f%2e%2e%2f" + escape};
-    // Every list the service answers holds these ids, each with a name that starts with "A" so
-    // that the friends list shows them first, and ends in a link to a next page that climbs.
+    // Every list the service answers holds these ids, each with a last name that starts with "A"
+    // so that the friends list shows them first, and ends in a link to a next page that climbs.
     const auto page = [&](const QString &kind, const QString &next)
     {
         QJsonArray data;
         for (int i = 0; i < ids.size(); ++i)
         {
-            QJsonObject entry{{"id", ids[i]}, {"name", QString("A%1 %2").arg(i).arg(kind)}};
+            // Albums and photos climb as far, but never share an id with a person.
+            const QString id = kind == "friend" ? ids[i] : ids[i] + "/" + kind;
+            QJsonObject entry{{"id", id}, {"name", QString("%1 A%2").arg(kind).arg(i)}};
             if (kind == "photo")
             {
-                entry.insert("picture", pictures + "../../" + escape + "_s.jpg?" + ids[i]);
-                entry.insert("source", pictures + "p/" + ids[i] + "_n.jpg");
+                entry.insert("picture", pictures + "../../" + escape + "_s.jpg?" + id);
+                entry.insert("source", pictures + "p/" + id + "_n.jpg");
             }
             data.append(entry);
         }
@@ -157,18 +159,25 @@ TEST(HostileData, IdsAndPagingAddressesNeverReachOutsideTheCacheFolder)
     };
     ASSERT_TRUE(program.waitUntil([&] { return asked(1); }, 60000));
     program.pause(4000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/hostile-profile.png");
     ASSERT_TRUE(program.click(gridPoint(firstHeader, 0)));
     ASSERT_TRUE(program.waitUntil([&] { return asked(2); }, 60000));
     program.pause(4000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/hostile-album.png");
     ASSERT_TRUE(program.click(gridPoint(firstHeader, 0)));
     program.pause(4000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/hostile-photo.png");
     EXPECT_TRUE(program.healthy()) << program.output.constData();
     bool pictureAsked = false;
+    QStringList paths;
     for (const QJsonValue &entry : http.controlGet(*standin, "log").value("requests").toArray())
     {
         pictureAsked = pictureAsked || entry.toObject().value("path").toString().endsWith("_n.jpg");
+        paths << entry.toObject().value("path").toString().left(80) + " " +
+                     QString::number(entry.toObject().value("status").toInt());
     }
-    EXPECT_TRUE(pictureAsked) << "a hostile photo was opened full size";
+    EXPECT_TRUE(pictureAsked) << "a hostile photo was opened full size; the service saw:\n"
+                              << paths.join('\n').toStdString();
 
     // A reply with a NUL in an id is no reply at all: the list of before stays.
     const QByteArray friends = QFile(root.root() + "/cache/api/me.friends.txt").exists()
