@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef GLIMMERBOX_MESA_SOFTWARE_DRIVER
+#include <dlfcn.h>
+#endif
+
 int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -13,6 +17,12 @@ int main(int argc, char **argv)
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glimmerbox-test-bus");
     }
+#ifdef GLIMMERBOX_MESA_SOFTWARE_DRIVER
+    // Sanitized builds only. Mesa unloads its software driver when the last GL display closes;
+    // the blocks the driver's globals still pointed to then look leaked to the check at exit.
+    // Loading it here for good keeps those globals in view, so only real leaks are reported.
+    dlopen(GLIMMERBOX_MESA_SOFTWARE_DRIVER, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+#endif
     CCGLView::PrepareApplication();
     CCFBWebView::PrepareApplication();
 
