@@ -101,6 +101,25 @@ template <typename T> int StartPosition(const CCList<T *> &list, const CCText &l
     return 0;
 }
 
+// True when an entry of the page already stands in the list before position start. A page
+// follows the entry just above start, so its entries belong below it: finding one above means
+// the service's paging has come round to a page taken before, and merging it would insert the
+// same entries again at every turn of the circle.
+template <typename T, typename U> bool RepeatsEarlierEntries(const CCList<T *> &list, const CCList<U *> &page, int start)
+{
+    for (int i = 0; i < start && i < list.length; ++i)
+    {
+        for (const U *entry : page)
+        {
+            if (list.items[i]->id == entry->id.get())
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Walks the page from position start of the list: an entry whose id is already at its position
 // is kept as it is; for any other, insert(index in the page, position) must put that entry into
 // the list at that position. So a page that repeats the list changes nothing, and entries that

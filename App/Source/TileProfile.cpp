@@ -388,7 +388,16 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
         CCDeleteList(list.photos);
     }
 
-    GraphReplies::MergePage(list.photos, page, GraphReplies::StartPosition(list.photos, lastID),
+    const int start = GraphReplies::StartPosition(list.photos, lastID);
+    if (GraphReplies::RepeatsEarlierEntries(list.photos, page, start))
+    {
+        // The chain has come round to a page it took before: it ends here.
+        printRepeat(reply->url.get());
+        CCDeleteList(page);
+        runCallback(list.onUpdated);
+        return;
+    }
+    GraphReplies::MergePage(list.photos, page, start,
                             [&](int index, int position)
                             {
                                 const PhotoData *photo = page.items[index];
@@ -463,7 +472,15 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
         lastOfPage = page.items[page.length - 1]->id;
     }
 
-    GraphReplies::MergePage(albums, page, GraphReplies::StartPosition(albums, lastID),
+    const int start = GraphReplies::StartPosition(albums, lastID);
+    if (GraphReplies::RepeatsEarlierEntries(albums, page, start))
+    {
+        printRepeat(reply->url.get());
+        CCDeleteList(page);
+        runCallback(onAlbumsUpdated);
+        return;
+    }
+    GraphReplies::MergePage(albums, page, start,
                             [&](int index, int position)
                             {
                                 // The page's record itself joins the list.

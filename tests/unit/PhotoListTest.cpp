@@ -241,6 +241,29 @@ TEST_F(PhotoListTest, PagesAreFollowedUntilTheLastOrARepeatedOne)
     EXPECT_EQ(std::string::npos, output.find("SECRET"));
 }
 
+TEST_F(PhotoListTest, PagingThatComesRoundToAnEarlierPageEndsWithoutTakingItsEntriesAgain)
+{
+    // Cursor pages whose addresses all differ, the third leading back to the first two: only
+    // the entries already in the list tell that the chain is going in a circle.
+    const std::string second = graph() + "42/photos?access_token=&limit=12&after=K2";
+    const std::string third = graph() + "42/photos?access_token=&limit=12&after=K3";
+    const std::string again = graph() + "42/photos?access_token=&limit=12&after=K4";
+    ASSERT_TRUE(scratch.write("cache/api/42.photos.12.txt", photosBody({"A", "B"}, second) + '\0'));
+    cachePage(second.c_str(), photosBody({"C", "D"}, third));
+    cachePage(third.c_str(), photosBody({"A", "B"}, again));
+    cachePage(again.c_str(), photosBody({"C", "D"}, third));
+
+    testing::internal::CaptureStdout();
+    profile->bufferTaggedPhotos(0, false);
+    const bool ended = framesUntil([this] { return ids(profile->taggedPhotos).size() >= 4; });
+    frames(150);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D"}), ids(profile->taggedPhotos));
+    EXPECT_NE(std::string::npos, output.find("TileSocial::Repeat URL " + third + " \n")) << output;
+    EXPECT_EQ(std::string::npos, output.find(again)) << "the circle is not followed on";
+}
+
 TEST_F(PhotoListTest, AlbumsFetchTheirCoversAndPhotosAndAnAlbumDroppedByARefreshIgnoresItsLatePage)
 {
     ASSERT_TRUE(scratch.write("cache/api/42.albums.12.txt", albumsBody({"700", "701"}) + '\0'));
