@@ -2,69 +2,37 @@
 
 #include "CCEngine.h"
 #include "Objects/CCTile3DButton.h"
-#include "Rendering/CCModelText.h"
 #include "SceneMainMenu.h"
+#include "ScenePhotoAlbum.h"
+#include "TilePhoto.h"
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 
 SceneProfile::SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height)
-    : mainMenu(mainMenu)
+    : ScenePhotos(mainMenu, x, y, width, height)
 {
-    camera = new CCCameraAppUI();
-    camera->index = gEngine->cameras.length;
-    gEngine->cameras.add(camera);
-    camera->setViewport(x, y, width, height, -1);
+    sections.add(&albumsSection);
+    sections.add(&taggedSection);
+    sections.add(&untaggedSection);
 }
 
-void SceneProfile::setup()
+bool SceneProfile::profileAlive() const
 {
-    camera->setCameraWidth(100.0f, false);
-    refreshCameraView();
-    lockCameraView();
+    return profile != nullptr && profileReference.isActive();
 }
 
-void SceneProfile::destruct()
+ScenePhotoAlbum *SceneProfile::openAlbumScene() const
 {
-    reset();
-    CCSceneAppUI::destruct();
+    return albumScene != nullptr && albumReference.isActive() ? albumScene : nullptr;
 }
-
-bool SceneProfile::render(CCCameraBase *, int, bool)
-{
-    return false;
-}
-
-namespace
-{
-// Runs a member of the page, if the page still exists.
-class MyCallback : public CCLambdaCallback
-{
-public:
-    MyCallback(SceneProfile *scene, void (SceneProfile::*action)())
-        : scene(scene), reference(scene), action(action)
-    {
-    }
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            (scene->*action)();
-        }
-    }
-
-private:
-    SceneProfile *scene;
-    CCLazyReference reference;
-    void (SceneProfile::*action)();
-};
-} // namespace
 
 void SceneProfile::setProfile(TileProfile *tile)
 {
-    if (mainMenu != nullptr)
+    if (mainMenuReference.isActive() && !mainMenu->deleteMe)
     {
-        trailTile = new TileProfile(mainMenu, 1.0f, tile->userID.get());
-        trailTile->requestProfilePhoto(2);
+        // The person in the trail; a tap is one back step.
+        TileProfile *trail = new TileProfile(mainMenu, 1.0f, tile->userID.get());
+        trail->requestProfilePhoto(2);
         class TilePressedCallback : public CCLambdaCallback
         {
         public:
@@ -81,85 +49,282 @@ void SceneProfile::setProfile(TileProfile *tile)
             SceneProfile *scene;
             CCLazyReference reference;
         };
-        trailTile->releaseCallbacks.add(new TilePressedCallback(this));
-        mainMenu->addToFooterMenu(trailTile);
+        trail->releaseCallbacks.add(new TilePressedCallback(this));
+        addToTrail(trail);
+        trailTile = trail;
     }
 
     profile = tile;
-    titleTile = new CCTile3DButton(this);
-    const float width = camera->cameraWidth;
-    const float height = width / 4.0f * 0.333f;
-    titleTile->setupTile(width, height, tile->name.get());
-    titleTile->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
-    titleTile->setTileColour(CCColour(0.25f, 0.5f, 1.0f, 1.0f), false);
-    titleTile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
-    titleTile->setPosition(0.0f, camera->cameraHeight * 0.5f - titleTile->collisionBounds.y, 0.0f);
-    tiles.add(titleTile);
+    profileReference = CCLazyReference(tile);
+    createTitle(tile->name.get());
+    for (PhotoSection *section : sections)
+    {
+        section->header = newHeader(section->title.get());
+    }
 
+    class MyCallback : public CCLambdaCallback
+    {
+    public:
+        MyCallback(SceneProfile *scene, void (SceneProfile::*action)())
+            : scene(scene), reference(scene), action(action)
+        {
+        }
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                (scene->*action)();
+            }
+        }
+
+    private:
+        SceneProfile *scene;
+        CCLazyReference reference;
+        void (SceneProfile::*action)();
+    };
     delete tile->onAlbumsUpdated;
-    tile->onAlbumsUpdated = new MyCallback(this, &SceneProfile::albumsDownloaded);
+    tile->onAlbumsUpdated = albumsListener = new MyCallback(this, &SceneProfile::albumsDownloaded);
     delete tile->taggedPhotos.onUpdated;
-    tile->taggedPhotos.onUpdated = new MyCallback(this, &SceneProfile::photosDownloaded);
+    tile->taggedPhotos.onUpdated = photosListener = new MyCallback(this, &SceneProfile::photosDownloaded);
 
-    // What the friend tile has been fetching in the background is wanted now.
+    layoutTiles();
+    showPhotos();
+    // The page opens at its top rather than wherever the camera happened to look.
+    lockCameraView();
+
+    // What the friend tile has been fetching in the background is wanted now; its cached
+    // pages answer at once.
     tile->bufferTaggedPhotos(2, false);
     tile->bufferAlbumPhotos(3, false);
 }
 
-void SceneProfile::albumsDownloaded() {}
-
-void SceneProfile::photosDownloaded() {}
-
-void SceneProfile::reset()
+TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
 {
-    if (trailTile != nullptr && mainMenu != nullptr && !mainMenu->deleteMe)
+    CCList<TilePhoto *> &section = albumsSection.tiles;
+    for (int j = position + 1; j < section.length; ++j)
     {
-        mainMenu->removeFromFooterMenu(trailTile, false);
+        if (section.items[j]->photoID == albumID)
+        {
+            TilePhoto *tile = section.items[j];
+            section.removeAt(j);
+            return tile;
+        }
     }
-    trailTile = nullptr;
-    if (titleTile != nullptr)
+
+    // Asks for the album's cover at once.
+    TilePhoto *tile = new TilePhoto(this, profile->collisionSize.width, albumID, nullptr, nullptr);
+    tiles.add(tile);
+    photoTiles.add(tile);
+    class TilePressedCallback : public CCLambdaCallback
     {
-        tiles.remove(titleTile);
-        titleTile->destruct();
-        delete titleTile;
-        titleTile = nullptr;
-    }
-    if (profile != nullptr)
+    public:
+        TilePressedCallback(SceneProfile *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile)
+        {
+        }
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                scene->openAlbum(tile);
+            }
+        }
+
+    private:
+        SceneProfile *scene;
+        CCLazyReference reference;
+        TilePhoto *tile;
+    };
+    tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+    return tile;
+}
+
+void SceneProfile::albumsDownloaded()
+{
+    if (!profileAlive())
     {
-        delete profile->onAlbumsUpdated;
-        profile->onAlbumsUpdated = nullptr;
-        delete profile->taggedPhotos.onUpdated;
-        profile->taggedPhotos.onUpdated = nullptr;
-        profile = nullptr;
+        return;
     }
+    // One cover per album, in the list's order: an album that moved keeps its tile, so an album
+    // added in front does not make the ones after it appear twice.
+    CCList<TilePhoto *> &section = albumsSection.tiles;
+    const CCList<TileProfile::PhotoAlbumData *> &albums = profile->albums;
+    for (int i = 0; i < albums.length; ++i)
+    {
+        const char *id = albums.items[i]->id.get();
+        if (i < section.length && section.items[i]->photoID == id)
+        {
+            continue;
+        }
+        section.add(albumTile(id, i), i);
+    }
+    // Albums the person no longer has.
+    while (section.length > albums.length)
+    {
+        TilePhoto *gone = section.last();
+        section.removeAt(section.length - 1);
+        tiles.remove(gone);
+        photoTiles.remove(gone);
+        gone->deleteLater();
+    }
+
+    listUpdated();
+    keepHiddenUnderAlbum();
+}
+
+void SceneProfile::photosDownloaded()
+{
+    if (!profileAlive())
+    {
+        return;
+    }
+    reconcileSection(profile->taggedPhotos, taggedSection, untaggedSection);
+    listUpdated();
+    keepHiddenUnderAlbum();
+}
+
+void SceneProfile::keepHiddenUnderAlbum()
+{
+    if (albumScene == nullptr)
+    {
+        return;
+    }
+    for (TilePhoto *tile : photoTiles)
+    {
+        tile->rotationFadeOut(nullptr);
+        tile->shouldRender = false;
+        tile->requestPicture(true);
+    }
+}
+
+void SceneProfile::openAlbum(TilePhoto *albumTile)
+{
+    // A second tap while an album opens or is open, or an album the person no longer has.
+    if (albumScene != nullptr || albumTile == nullptr || !profileAlive())
+    {
+        return;
+    }
+    bool listed = false;
+    for (const TileProfile::PhotoAlbumData *album : profile->albums)
+    {
+        listed = listed || album->id == albumTile->photoID.get();
+    }
+    if (!listed)
+    {
+        return;
+    }
+
+    if (selectedPhoto != nullptr)
+    {
+        selectPhoto(selectedPhoto);
+    }
+    hidePhotos();
+
+    albumScene = new ScenePhotoAlbum(mainMenu, camera->viewportFractionX, camera->viewportFractionY,
+                                     camera->viewportFractionWidth, camera->viewportFractionHeight);
+    albumReference = CCLazyReference(albumScene);
+    gEngine->addScene(albumScene, -1);
+    albumScene->setAlbum(profile, albumTile->photoID.get());
+
+    // The page flies toward the album while it fades.
+    camera->targetLookAtPending = albumTile->getPosition();
+    camera->updating = true;
+
+    // While the album is open the page's own pending pages wait at the back.
+    profile->bufferAlbumPhotos(0, false);
+    profile->bufferTaggedPhotos(0, false);
+}
+
+bool SceneProfile::back()
+{
+    if (albumScene == nullptr)
+    {
+        return ScenePhotos::back();
+    }
+    if (albumScene->back())
+    {
+        return true;
+    }
+    albumScene->deleteLater();
+    albumScene = nullptr;
+    showPhotos();
+    lockCameraView();
+    if (profileAlive())
+    {
+        profile->bufferAlbumPhotos(3, false);
+        profile->bufferTaggedPhotos(2, false);
+    }
+    return true;
 }
 
 void SceneProfile::refreshList()
 {
-    if (profile != nullptr)
+    if (profileAlive())
     {
         profile->bufferAlbumPhotos(3, true);
         profile->bufferTaggedPhotos(2, true);
     }
 }
 
-bool SceneProfile::back()
+void SceneProfile::reset()
 {
-    return false;
+    if (openAlbumScene() != nullptr)
+    {
+        albumScene->deleteLater();
+    }
+    albumScene = nullptr;
+    ScenePhotos::reset();
+    if (profileAlive())
+    {
+        // Only what this page installed: a page opened since may have put its own.
+        if (profile->onAlbumsUpdated != nullptr && profile->onAlbumsUpdated == albumsListener)
+        {
+            delete profile->onAlbumsUpdated;
+            profile->onAlbumsUpdated = nullptr;
+        }
+        if (profile->taggedPhotos.onUpdated != nullptr && profile->taggedPhotos.onUpdated == photosListener)
+        {
+            delete profile->taggedPhotos.onUpdated;
+            profile->taggedPhotos.onUpdated = nullptr;
+        }
+    }
+    albumsListener = photosListener = nullptr;
+    profile = nullptr;
 }
 
-void SceneProfile::resize(float x, float y, float width, float height)
+void SceneProfile::deleteLater()
 {
-    camera->setViewport(x, y, width, height, -1);
-    CCSceneAppUI::beginOrientationUpdate();
+    if (openAlbumScene() != nullptr)
+    {
+        albumScene->deleteLater();
+    }
+    albumScene = nullptr;
+    ScenePhotos::deleteLater();
 }
 
 bool SceneProfile::touchAllowed(const CCScreenTouches &touch)
 {
-    return CCSceneAppUI::touchAllowed(touch);
+    if (albumScene != nullptr)
+    {
+        return false;
+    }
+    return ScenePhotos::touchAllowed(touch);
 }
 
 void SceneProfile::scrollCameraToTop()
 {
-    CCSceneAppUI::scrollCameraToTop();
+    if (albumScene != nullptr)
+    {
+        albumScene->scrollCameraToTop();
+        return;
+    }
+    ScenePhotos::scrollCameraToTop();
+}
+
+void SceneProfile::resize(float x, float y, float width, float height)
+{
+    ScenePhotos::resize(x, y, width, height);
+    if (albumScene != nullptr)
+    {
+        albumScene->resize(x, y, width, height);
+    }
 }

@@ -1,46 +1,57 @@
 // One person, opened from a friend tile of the friends list: the person's name over their
-// albums and tagged photos. For now the page shows the name and keeps the person's lists
-// coming at the priorities of an open profile; the photo sections join it later. The friends
-// scene and the main menu talk to it only through the operations declared here.
+// "Photo Albums" (a cover tile per album), "Tagged Photos" and "UnTagged Photos" (photos they
+// were tagged in before and no longer are). An album opens over the page; the back steps close
+// a zoomed photo, then the album, then the page.
 #ifndef SCENEPROFILE_H
 #define SCENEPROFILE_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "ScenePhotos.h"
 
-class CCTile3DButton;
-class SceneMainMenu;
+class ScenePhotoAlbum;
 class TileProfile;
 
-class SceneProfile : public CCSceneAppUI
+class SceneProfile : public ScenePhotos
 {
 public:
     // The area in screen fractions, origin top left.
     SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height);
 
-    void setup() override;
-    void destruct() override;
-    bool render(CCCameraBase *camera, int pass, bool alpha) override;
+    void deleteLater() override;
     bool touchAllowed(const CCScreenTouches &touch) override;
     void scrollCameraToTop() override;
+    void reset() override;
+    void refreshList() override;
+    bool back() override;
+    void resize(float x, float y, float width, float height) override;
 
     // Shows the person of a friend tile (not owned; it stays the friends scene's).
     void setProfile(TileProfile *tile);
     void albumsDownloaded();
     void photosDownloaded();
+    // Opens the album of a cover tile over the page; nothing when one is open already or the
+    // person's list no longer has that album.
+    void openAlbum(TilePhoto *albumTile);
 
-    // Empties the page so that another person can be shown.
-    virtual void reset();
-    // Pull-to-refresh: the person's lists again, bypassing the cache.
-    virtual void refreshList();
-    // One back step: true when the page closed something of its own.
-    virtual bool back();
-    virtual void resize(float x, float y, float width, float height);
-
-    SceneMainMenu *mainMenu;
     TileProfile *profile = nullptr;
-    // This page's tile in the main menu's trail.
-    TileProfile *trailTile = nullptr;
-    CCTile3DButton *titleTile = nullptr;
+    ScenePhotoAlbum *albumScene = nullptr;
+    PhotoSection albumsSection{"Photo Albums"};
+    PhotoSection taggedSection{"Tagged Photos"};
+    PhotoSection untaggedSection{"UnTagged Photos"};
+
+private:
+    // The cover tile of an album, moved from elsewhere in the section or made.
+    TilePhoto *albumTile(const char *albumID, int position);
+    // The page's tiles stay hidden while an album is open over it.
+    void keepHiddenUnderAlbum();
+    bool profileAlive() const;
+    // The open album scene, or null; at shutdown the engine may have deleted it first.
+    ScenePhotoAlbum *openAlbumScene() const;
+
+    CCLazyReference profileReference;
+    CCLazyReference albumReference;
+    // The callbacks this page gave the person's tile, to know them again.
+    CCLambdaCallback *albumsListener = nullptr;
+    CCLambdaCallback *photosListener = nullptr;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSizeF>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -135,6 +136,111 @@ bool tileShows(const QImage &shot, const QPoint &centre, double unit, const QStr
     return close(average(shot, onScreen), average(picture, inPicture), 28);
 }
 
+// The profile and album pages: a camera 100 units wide over the whole width below the header,
+// the page's title at the top once its lists are in. A grid tile is 24.25 units, rows 25 apart,
+// under a title of 8.325 units and section headers of three quarters of that.
+const double pageUnit = 4.8;
+const double titleHeight = 25 * 0.333;
+const double headerHeight = titleHeight * 0.75;
+const double gridTile = 24.25;
+QPoint pagePoint(double x, double y)
+{
+    return QPoint(static_cast<int>(240 + x * pageUnit), static_cast<int>(listTop - y * pageUnit));
+}
+// The centre of tile index of a grid whose header's centre is at headerY.
+QPoint gridPoint(double headerY, int index)
+{
+    return pagePoint(-37.875 + (index % 4) * 25.25, headerY - headerHeight / 2 - 12.5 - (index / 4) * 25);
+}
+// The centre y of the header that follows a grid of count tiles under a header at headerY.
+double headerAfter(double headerY, int count)
+{
+    const int rows = count > 0 ? (count + 3) / 4 : 0;
+    return rows > 0 ? headerY - headerHeight / 2 - 12.5 - (rows - 1) * 25 - gridTile / 2 - headerHeight / 2
+                    : headerY - headerHeight;
+}
+const double firstHeader = -titleHeight - headerHeight / 2;
+// The trail along the bottom: squares as high as the footer (a tenth of the screen, less the
+// part the list overlaps), from the left, the friends button first.
+const double trailSide = 150 * (1 - 0.05 - 0.8525);
+QPoint trailTile(int index)
+{
+    const double pixels = trailSide * pageUnit;
+    return QPoint(static_cast<int>(pixels * (index + 0.5)), static_cast<int>(720 - pixels / 2));
+}
+
+// The ids of a cached list reply, in its order.
+QStringList cachedIDs(const QString &root, const QString &relative)
+{
+    QFile file(root + "/" + relative);
+    QStringList ids;
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        return ids;
+    }
+    QByteArray body = file.readAll();
+    body.chop(body.endsWith('\0') ? 1 : 0);
+    for (const QJsonValue &entry : QJsonDocument::fromJson(body).object().value("data").toArray())
+    {
+        ids << entry.toObject().value("id").toString();
+    }
+    return ids;
+}
+
+// The fitted size, in units, of a picture on a photo tile of the given side.
+QSizeF fitted(const QImage &picture, double side)
+{
+    const double aspect = static_cast<double>(picture.width()) / picture.height();
+    if (aspect > 1)
+    {
+        return QSizeF(side - 2, side / aspect - 2);
+    }
+    if (aspect < 1)
+    {
+        return QSizeF(aspect * side - 2, side - 2);
+    }
+    return QSizeF(side, side);
+}
+
+// Whether the middle of a picture is where it should be on the screen: the middle two fifths of
+// the picture as drawn at that size in pixels, centred there.
+bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &pixels, const QString &pictureFile)
+{
+    const QImage picture(pictureFile);
+    if (picture.isNull() || shot.isNull())
+    {
+        return false;
+    }
+    const QRect onScreen(static_cast<int>(centre.x() - pixels.width() * 0.2),
+                         static_cast<int>(centre.y() - pixels.height() * 0.2),
+                         static_cast<int>(pixels.width() * 0.4), static_cast<int>(pixels.height() * 0.4));
+    const QRect inPicture(static_cast<int>(picture.width() * 0.3), static_cast<int>(picture.height() * 0.3),
+                          static_cast<int>(picture.width() * 0.4), static_cast<int>(picture.height() * 0.4));
+    return close(average(shot, onScreen), average(picture, inPicture), 28);
+}
+
+// A photo tile of a page's grid showing its picture, fitted inside its border.
+bool gridShows(const QImage &shot, const QPoint &centre, const QString &pictureFile)
+{
+    const QSizeF size = fitted(QImage(pictureFile), gridTile);
+    return middleShows(shot, centre, size * pageUnit, pictureFile);
+}
+
+// A photo in full view: the picture fills the page's width, or its height when it is upright.
+bool fullViewShows(const QImage &shot, const QString &pictureFile)
+{
+    const QImage picture(pictureFile);
+    if (picture.isNull())
+    {
+        return false;
+    }
+    const double viewHeight = 720 * 0.8525;
+    const double scale =
+        picture.width() >= picture.height() ? 480.0 / picture.width() : viewHeight / picture.height();
+    return middleShows(shot, QPoint(240, static_cast<int>(listTop + viewHeight / 2)),
+                       QSizeF(picture.width() * scale, picture.height() * scale), pictureFile);
+}
+
 // The program in a root folder of its own, its output collected as it runs.
 class Program
 {
@@ -193,13 +299,22 @@ public:
         waitUntil([] { return false; }, ms);
     }
     QImage shot() const { return x11::capture(window).convertToFormat(QImage::Format_RGB32); }
+    // Whether an area of the window shows the same a quarter of a second later.
+    bool still(const QRect &area)
+    {
+        const QImage before = shot().copy(area);
+        pause(250);
+        return !before.isNull() && before == shot().copy(area);
+    }
     QPoint screen(const QPoint &inWindow) const { return x11::geometry(window).topLeft() + inWindow; }
 
+    // Held long enough to span a few frames even on a busy machine: a press and its release
+    // within one frame never reach the scenes.
     bool click(const QPoint &inWindow)
     {
         const QPoint at = screen(inWindow);
         return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) &&
-               xdotool({"mousedown", "1"}) && (pause(150), true) && xdotool({"mouseup", "1"});
+               xdotool({"mousedown", "1"}) && (pause(300), true) && xdotool({"mouseup", "1"});
     }
     // A finger pulling the list down slowly, held well over half a second.
     bool pullDown(const QPoint &from, int pixels)
@@ -266,7 +381,8 @@ bool offlineOffered(const QImage &shot)
 }
 } // namespace
 
-TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgetsTheLogin)
+TEST(FriendsFlow,
+     LoginFillsTheFriendsListWhoseAlbumsAndPhotosOpenWhichWorksOfflineLaterAndLogoutForgetsTheLogin)
 {
     ASSERT_TRUE(x11::available()) << "needs an X display";
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "needs xdotool";
@@ -341,6 +457,135 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     ASSERT_TRUE(former.open(QIODevice::ReadOnly));
     EXPECT_EQ(leaving.id.toUtf8() + "\t" + leaving.name, former.readAll());
     ASSERT_TRUE(program.waitUntil([&] { return cachedFriends(root.root()).size() == 11; }, 30000));
+
+    // A friend's profile: the name over "Photo Albums" with a cover per album, then "Tagged
+    // Photos". An album of a few photos is opened below.
+    const Friend person = friends[0];
+    const QJsonObject details = http.controlGet(*standin, "person", "id=" + person.id);
+    QString albumID;
+    QStringList albumPhotos;
+    for (const QJsonValue &entry : details.value("albums").toArray())
+    {
+        const QJsonArray photos = entry.toObject().value("photos").toArray();
+        if (photos.size() >= 2 && photos.size() <= 12)
+        {
+            albumID = entry.toObject().value("id").toString();
+            break;
+        }
+    }
+    ASSERT_FALSE(albumID.isEmpty()) << "the sample graph's first friend has an album of a few photos";
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); },
+        60000))
+        << "the list again after the refresh";
+    ASSERT_TRUE(program.click(listPoint(-37.5, firstRow)));
+    const QString albumsFile = "cache/api/" + person.id + ".albums.12.txt";
+    const QString taggedFile = "cache/api/" + person.id + ".photos.12.txt";
+    ASSERT_TRUE(program.waitUntil(
+        [&]
+        {
+            return cachedIDs(root.root(), albumsFile).contains(albumID) &&
+                   !cachedIDs(root.root(), taggedFile).isEmpty();
+        },
+        60000));
+    const QStringList albums = cachedIDs(root.root(), albumsFile);
+    const int albumIndex = static_cast<int>(albums.indexOf(albumID));
+    const QPoint cover = gridPoint(firstHeader, albumIndex);
+    const QString firstTagged = cachedIDs(root.root(), taggedFile).first();
+    const double taggedHeader = headerAfter(firstHeader, static_cast<int>(albums.size()));
+    ASSERT_GT(gridPoint(taggedHeader, 0).y(), 0);
+    ASSERT_LT(gridPoint(taggedHeader, 0).y(), 600) << "the first tagged row is on the first screen";
+    const bool profileShown = program.waitUntil(
+        [&]
+        {
+            const QImage shot = program.shot();
+            return gridShows(shot, cover, root.root() + "/cache/photos/" + albumID + ".jpg") &&
+                   gridShows(shot, gridPoint(taggedHeader, 0),
+                             root.root() + "/cache/photos/" + firstTagged + "_thumb.jpg");
+        },
+        120000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-profile.png");
+    ASSERT_TRUE(profileShown) << person.name.constData();
+    {
+        // The title and the headers are blue bars across the page.
+        const QImage shot = program.shot();
+        for (const double y : {-titleHeight / 2, firstHeader, taggedHeader})
+        {
+            const QRgb bar = average(shot, QRect(pagePoint(20, y) - QPoint(20, 2), QSize(40, 4)));
+            EXPECT_GT(qBlue(bar), qRed(bar) + 40) << y;
+        }
+    }
+
+    // The album: its photos in a grid under "Photos".
+    ASSERT_TRUE(program.click(cover));
+    const QString albumFile = "cache/api/" + albumID + ".photos.12.txt";
+    ASSERT_TRUE(program.waitUntil([&] { return cachedIDs(root.root(), albumFile).size() >= 2; }, 60000));
+    const QStringList inAlbum = cachedIDs(root.root(), albumFile);
+    const auto thumbnail = [&](const QString &photo)
+    { return root.root() + "/cache/photos/" + photo + "_thumb.jpg"; };
+    const bool albumShown = program.waitUntil(
+        [&]
+        {
+            const QImage shot = program.shot();
+            return gridShows(shot, gridPoint(firstHeader, 0), thumbnail(inAlbum[0])) &&
+                   gridShows(shot, gridPoint(firstHeader, 1), thumbnail(inAlbum[1]));
+        },
+        120000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-album.png");
+    ASSERT_TRUE(albumShown);
+
+    // The second photo full size: its full picture is fetched and fills the view.
+    ASSERT_TRUE(program.click(gridPoint(firstHeader, 1)));
+    const QString fullPicture = root.root() + "/cache/photos/" + inAlbum[1] + ".jpg";
+    const bool fullShown = program.waitUntil(
+        [&] { return QFile::exists(fullPicture) && fullViewShows(program.shot(), fullPicture); }, 60000);
+    program.pause(1500);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-photo.png");
+    ASSERT_TRUE(fullShown);
+    // Friends, the person, the album and the photo in the trail; a tap on the person is one step
+    // back: to the album's grid.
+    const QSizeF trailPicture = fitted(QImage(thumbnail(inAlbum[1])), trailSide) * pageUnit;
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return middleShows(program.shot(), trailTile(3), trailPicture, thumbnail(inAlbum[1])); },
+        10000));
+    ASSERT_TRUE(program.click(trailTile(1)));
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return gridShows(program.shot(), gridPoint(firstHeader, 1), thumbnail(inAlbum[1])); }, 30000));
+
+    // The photo leaves the album at the service; pulled down, the album shows it under
+    // "Removed Photos".
+    ASSERT_TRUE(http.control(*standin, "album/remove", QJsonObject{{"album", albumID}, {"photo", inAlbum[0]}})
+                    .value("ok")
+                    .toBool());
+    program.pause(1000);
+    ASSERT_TRUE(program.pullDown(QPoint(200, 300), 250));
+    const double removedHeader = headerAfter(firstHeader, static_cast<int>(inAlbum.size()) - 1);
+    const bool removedShown = program.waitUntil(
+        [&]
+        {
+            const QImage shot = program.shot();
+            return gridShows(shot, gridPoint(firstHeader, 0), thumbnail(inAlbum[1])) &&
+                   gridShows(shot, gridPoint(removedHeader, 0), thumbnail(inAlbum[0]));
+        },
+        60000);
+    program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-removed.png");
+    ASSERT_TRUE(removedShown) << program.output.constData();
+    EXPECT_EQ(inAlbum.mid(1), cachedIDs(root.root(), albumFile));
+
+    // Back through the trail: the person closes the album, the friends button the profile.
+    ASSERT_TRUE(program.click(trailTile(1)));
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return gridShows(program.shot(), cover, root.root() + "/cache/photos/" + albumID + ".jpg"); },
+        30000))
+        << "the profile again";
+    ASSERT_TRUE(program.click(trailTile(0)));
+    // The list comes back where the friend was; a tap on the header takes it to its top.
+    program.pause(1500);
+    ASSERT_TRUE(program.click(QPoint(240, listTop / 2)));
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return tileShows(program.shot(), listPoint(-37.5, firstRow), listUnit, friendPicture); },
+        30000))
+        << "the friends list again";
     program.stop();
     EXPECT_EQ(0, program.process.exitCode());
 
@@ -373,6 +618,8 @@ TEST(FriendsFlow, LoginFillsTheFriendsListWhichWorksOfflineLaterAndLogoutForgets
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-offline.png");
 
     // Logging out forgets the login and the cached profile, and the grey tile is back.
+    // A list still gliding into place after its reply takes no touches yet: wait for it to rest.
+    ASSERT_TRUE(program.waitUntil([&] { return program.still(QRect(0, listTop, 432, 300)); }, 30000));
     ASSERT_TRUE(program.click(logoutTile));
     EXPECT_TRUE(program.waitUntil(
         [&] {

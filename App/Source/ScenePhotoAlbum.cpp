@@ -1,0 +1,185 @@
+#include "ScenePhotoAlbum.h"
+
+#include "Objects/CCTile3DButton.h"
+#include "Rendering/CCModelText.h"
+#include "SceneMainMenu.h"
+#include "TilePhoto.h"
+#include "Tools/CCCameraAppUI.h"
+
+ScenePhotoAlbum::ScenePhotoAlbum(SceneMainMenu *mainMenu, float x, float y, float width, float height)
+    : ScenePhotos(mainMenu, x, y, width, height)
+{
+    sections.add(&photosSection);
+    sections.add(&removedSection);
+}
+
+void ScenePhotoAlbum::destruct()
+{
+    // Whatever of the album is still on its way goes to the back of the queue.
+    TileProfile::PhotoAlbumData *record = currentAlbum();
+    if (record != nullptr)
+    {
+        record->buffer(profile, 0, false);
+    }
+    ScenePhotos::destruct();
+}
+
+TileProfile::PhotoAlbumData *ScenePhotoAlbum::currentAlbum()
+{
+    if (profile == nullptr || !profileReference.isActive())
+    {
+        return nullptr;
+    }
+    for (TileProfile::PhotoAlbumData *record : profile->albums)
+    {
+        if (record->id == albumID.get())
+        {
+            if (record != album)
+            {
+                album = record;
+                listenTo(record);
+            }
+            return record;
+        }
+    }
+    album = nullptr;
+    return nullptr;
+}
+
+void ScenePhotoAlbum::listenTo(TileProfile::PhotoAlbumData *record)
+{
+    class MyCallback : public CCLambdaCallback
+    {
+    public:
+        explicit MyCallback(ScenePhotoAlbum *scene) : scene(scene), reference(scene) {}
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                scene->albumPhotosDownloaded();
+            }
+        }
+
+    private:
+        ScenePhotoAlbum *scene;
+        CCLazyReference reference;
+    };
+    if (listener != nullptr && record->photos.onUpdated == listener)
+    {
+        return;
+    }
+    delete record->photos.onUpdated;
+    record->photos.onUpdated = listener = new MyCallback(this);
+}
+
+bool ScenePhotoAlbum::setAlbum(TileProfile *owner, const char *id)
+{
+    profile = owner;
+    profileReference = CCLazyReference(owner);
+    albumID = id != nullptr ? id : "";
+    album = nullptr;
+    TileProfile::PhotoAlbumData *record = nullptr;
+    if (profile != nullptr)
+    {
+        for (TileProfile::PhotoAlbumData *candidate : profile->albums)
+        {
+            if (candidate->id == albumID.get())
+            {
+                record = candidate;
+                break;
+            }
+        }
+    }
+    if (record == nullptr)
+    {
+        profile = nullptr;
+        return false;
+    }
+    album = record;
+
+    createTitle(album->name.get());
+    if (mainMenuReference.isActive() && !mainMenu->deleteMe)
+    {
+        // The album's cover in the trail; a tap is a back step of this album.
+        TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, albumID.get(), nullptr, nullptr);
+        class TilePressedCallback : public CCLambdaCallback
+        {
+        public:
+            explicit TilePressedCallback(ScenePhotoAlbum *scene) : scene(scene), reference(scene) {}
+            void run() override
+            {
+                if (reference.isActive())
+                {
+                    scene->back();
+                }
+            }
+
+        private:
+            ScenePhotoAlbum *scene;
+            CCLazyReference reference;
+        };
+        trail->releaseCallbacks.add(new TilePressedCallback(this));
+        addToTrail(trail);
+        trailTile = trail;
+    }
+
+    CCTile3DButton *above = titleTile;
+    const float width = camera->cameraVisibleWidth;
+    for (PhotoSection *section : sections)
+    {
+        section->header = newHeader(section->title.get());
+        section->header->setupTile(width, width * 0.05f);
+        section->header->textModel->setCentred(false);
+        section->header->textModel->translate(6.0f, 0.0f, 0.0f);
+        section->header->positionTileBelow(above);
+        above = section->header;
+    }
+
+    layoutTiles();
+    showPhotos();
+    refreshCameraView();
+    lockCameraView();
+
+    listenTo(album);
+    album->buffer(profile, 2, false);
+    return true;
+}
+
+void ScenePhotoAlbum::albumPhotosDownloaded()
+{
+    TileProfile::PhotoAlbumData *record = currentAlbum();
+    if (record == nullptr)
+    {
+        return;
+    }
+    reconcileSection(record->photos, photosSection, removedSection);
+    listUpdated();
+}
+
+void ScenePhotoAlbum::refreshList()
+{
+    TileProfile::PhotoAlbumData *record = currentAlbum();
+    if (record != nullptr)
+    {
+        record->buffer(profile, 2, true);
+    }
+}
+
+void ScenePhotoAlbum::reset()
+{
+    ScenePhotos::reset();
+    if (profile != nullptr && profileReference.isActive())
+    {
+        for (TileProfile::PhotoAlbumData *record : profile->albums)
+        {
+            if (record->photos.onUpdated != nullptr && record->photos.onUpdated == listener)
+            {
+                delete record->photos.onUpdated;
+                record->photos.onUpdated = nullptr;
+            }
+        }
+    }
+    listener = nullptr;
+    profile = nullptr;
+    album = nullptr;
+}

@@ -1,0 +1,820 @@
+#include "ScenePhotos.h"
+
+#include "CCAppManager.h"
+#include "CCEngine.h"
+#include "Objects/CCTile3DButton.h"
+#include "Objects/CCTile3DScrollBar.h"
+#include "Rendering/CCModelText.h"
+#include "SceneMainMenu.h"
+#include "TilePhoto.h"
+#include "TileProfile.h"
+#include "Tools/CCCameraAppUI.h"
+#include "Tools/CCControls.h"
+#include "Tools/CCMathTools.h"
+
+#include <math.h>
+
+static float topEdge(const CCSceneCollideable *tile)
+{
+    return tile->getPosition().y + tile->collisionBounds.y;
+}
+
+static float bottomEdge(const CCSceneCollideable *tile)
+{
+    return tile->getPosition().y - tile->collisionBounds.y;
+}
+
+// Banner text that starts near the banner's left edge rather than in its middle.
+static void leftAlignText(CCTile3DButton *tile, float indent)
+{
+    tile->setTextHeight(tile->collisionSize.height);
+    tile->textModel->setCentred(false);
+    tile->textModel->translate(indent, 0.0f, 0.0f);
+}
+
+int ScenePhotos::Columns()
+{
+    const float orientation = CCAppManager::GetOrientationTarget();
+    return orientation == 0.0f || orientation == 180.0f ? 4 : 6;
+}
+
+ScenePhotos::ScenePhotos(SceneMainMenu *mainMenu, float x, float y, float width, float height)
+    : mainMenu(mainMenu), mainMenuReference(mainMenu)
+{
+    camera = new CCCameraAppUI();
+    camera->index = gEngine->cameras.length;
+    gEngine->cameras.add(camera);
+    camera->setViewport(x, y, width, height, -1);
+    camera->offsetInterpolator.setDuration(0.5f);
+}
+
+void ScenePhotos::setup()
+{
+    scrollBar = new CCTile3DScrollBar(this);
+    scrollBar->enabled = false;
+    listCameraWidth = 100.0f;
+    camera->setCameraWidth(listCameraWidth, true);
+    listCameraHeight = camera->cameraHeight;
+    createRefreshTile();
+}
+
+void ScenePhotos::createRefreshTile()
+{
+    refreshTile = new CCTile3DButton(this);
+    refreshTile->setupTile(1.0f, 1.0f, "Refreshing");
+    refreshTile->setTileColour(CCColour(0.25f, 0.25f, 0.25f, 0.25f), false);
+    refreshTile->textModel->setColour(CCColour(0.25f, 0.25f, 0.25f, 1.0f), false);
+    tiles.add(refreshTile);
+    refreshing = true;
+}
+
+void ScenePhotos::destruct()
+{
+    reset();
+    CCSceneAppUI::destruct();
+}
+
+bool ScenePhotos::render(CCCameraBase *, int, bool)
+{
+    return false;
+}
+
+CCTile3DButton *ScenePhotos::newHeader(const char *title)
+{
+    CCTile3DButton *header = new CCTile3DButton(this);
+    header->setupTile(1.0f, 1.0f, title);
+    header->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
+    header->setTileColour(CCColour(0.25f, 0.5f, 1.0f, 1.0f), false);
+    header->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
+    tiles.add(header);
+    return header;
+}
+
+void ScenePhotos::createTitle(const char *name)
+{
+    enabled = true;
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = true;
+    }
+    // A page emptied by a reset starts again with its banner.
+    if (refreshTile == nullptr)
+    {
+        createRefreshTile();
+    }
+    titleTile = newHeader(name != nullptr ? name : "");
+}
+
+TilePhoto *ScenePhotos::newPhotoTile(const char *id, const char *thumbnailURL, const char *sourceURL)
+{
+    const int columns = Columns();
+    const float side = listCameraWidth / columns - static_cast<float>(columns - 1) / columns;
+    TilePhoto *tile = new TilePhoto(this, side, id, thumbnailURL, sourceURL);
+    tiles.add(tile);
+    photoTiles.add(tile);
+    class TilePressedCallback : public CCLambdaCallback
+    {
+    public:
+        TilePressedCallback(ScenePhotos *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile)
+        {
+        }
+        void run() override
+        {
+            if (reference.isActive())
+            {
+                scene->selectPhoto(tile);
+            }
+        }
+
+    private:
+        ScenePhotos *scene;
+        CCLazyReference reference;
+        TilePhoto *tile;
+    };
+    tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+    return tile;
+}
+
+void ScenePhotos::layoutTiles()
+{
+    const float width = listCameraWidth;
+    const int columns = Columns();
+    const float banner = width / columns * 0.333f;
+
+    if (refreshTile != nullptr)
+    {
+        refreshTile->setupTile(width, banner * 1.5f);
+        refreshTile->setTextHeight(refreshTile->collisionSize.height);
+        refreshTile->setPosition(0.0f, refreshTile->collisionBounds.y, 0.0f);
+    }
+    CCTile3DButton *above = nullptr;
+    if (titleTile != nullptr)
+    {
+        titleTile->setupTile(width, banner);
+        leftAlignText(titleTile, 3.0f);
+        titleTile->setPosition(0.0f, -titleTile->collisionBounds.y, 0.0f);
+        above = titleTile;
+    }
+
+    // Each header under the section before it (its last tile, or its header while it is
+    // empty); the first under the title.
+    PhotoSection *previous = nullptr;
+    for (PhotoSection *section : sections)
+    {
+        CCTile3DButton *header = section->header;
+        if (header == nullptr)
+        {
+            continue;
+        }
+        header->setupTile(width, banner * 0.75f);
+        leftAlignText(header, 6.0f);
+        if (previous != nullptr)
+        {
+            above = previous->tiles.length > 0 ? static_cast<CCTile3DButton *>(previous->tiles.last())
+                                               : previous->header;
+        }
+        if (above != nullptr)
+        {
+            header->positionTileBelow(above);
+            header->setPositionX(0.0f);
+        }
+        else
+        {
+            header->setPosition(0.0f, -header->collisionBounds.y, 0.0f);
+        }
+        layoutSection(*section, columns);
+        previous = section;
+    }
+
+    refreshCameraView();
+}
+
+void ScenePhotos::layoutSection(PhotoSection &section, int columns)
+{
+    const float width = listCameraWidth;
+    sceneLeft = -width * 0.5f;
+    sceneRight = width * 0.5f;
+    const float pitch = width / columns;
+    // Columns tiles and the gaps of one unit between them fill the width exactly.
+    const float side = pitch - static_cast<float>(columns - 1) / columns;
+    const CCTile3DButton *header = section.header;
+
+    float y = header->getPosition().y - header->collisionBounds.y - pitch * 0.5f;
+    const float firstX = side * 0.5f - width * 0.5f;
+    float x = firstX;
+    for (TilePhoto *tile : section.tiles)
+    {
+        tile->setTileSize(side, side);
+        if (x >= width * 0.5f)
+        {
+            y -= pitch;
+            x = firstX;
+        }
+        tile->setPosition(x, y, 0.0f);
+        x += side + 1.0f;
+    }
+    for (TilePhoto *tile : section.tiles)
+    {
+        if (tile != selectedPhoto)
+        {
+            tile->requestPicture();
+        }
+    }
+}
+
+void ScenePhotos::listUpdated()
+{
+    if (refreshing && refreshTile != nullptr)
+    {
+        refreshing = false;
+        refreshTile->setText("Refresh");
+        refreshTile->textModel->setColourAlpha(0.25f, true);
+        refreshCameraView();
+        if (camera->targetLookAtPending.y > sceneTop)
+        {
+            lockCameraView();
+        }
+    }
+    if (scrollBar != nullptr)
+    {
+        scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
+    }
+    layoutTiles();
+}
+
+void ScenePhotos::refreshCameraView()
+{
+    const CCSceneCollideable *top = refreshing || titleTile == nullptr ? refreshTile : titleTile;
+    const CCSceneCollideable *bottom = nullptr;
+    for (PhotoSection *section : sections)
+    {
+        if (section->tiles.length > 0)
+        {
+            bottom = section->tiles.last();
+        }
+    }
+    if (bottom == nullptr && tiles.length > 0)
+    {
+        bottom = tiles.last();
+    }
+    if (top == nullptr || bottom == nullptr)
+    {
+        CCSceneAppUI::refreshCameraView();
+        return;
+    }
+    const float half = listCameraHeight * 0.5f;
+    sceneTop = topEdge(top) - half;
+    sceneBottom = bottomEdge(bottom) + half;
+    if (scrollBar != nullptr)
+    {
+        scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
+    }
+}
+
+void ScenePhotos::reconcileSection(const PhotoList &list, PhotoSection &section, PhotoSection &removed)
+{
+    for (int i = 0; i < list.photos.length; ++i)
+    {
+        const PhotoData *entry = list.photos.items[i];
+        if (i < section.tiles.length && section.tiles.items[i]->photoID == entry->id.get())
+        {
+            continue;
+        }
+        while (section.tiles.length > i)
+        {
+            TilePhoto *gone = section.tiles.items[i];
+            section.tiles.removeAt(i);
+            removed.tiles.add(gone);
+        }
+        TilePhoto *back = nullptr;
+        for (int j = 0; j < removed.tiles.length; ++j)
+        {
+            if (removed.tiles.items[j]->photoID == entry->id.get())
+            {
+                back = removed.tiles.items[j];
+                removed.tiles.removeAt(j);
+                break;
+            }
+        }
+        if (back == nullptr)
+        {
+            back = newPhotoTile(entry->id.get(), entry->thumbnailURL.get(), entry->sourceURL.get());
+        }
+        section.tiles.add(back);
+    }
+    // Photos gone from the end of the list.
+    while (section.tiles.length > list.photos.length)
+    {
+        TilePhoto *gone = section.tiles.items[list.photos.length];
+        section.tiles.removeAt(list.photos.length);
+        removed.tiles.add(gone);
+    }
+}
+
+TilePhoto *ScenePhotos::nearestPhoto(const CCVector3 &point) const
+{
+    TilePhoto *nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (TilePhoto *tile : photoTiles)
+    {
+        if (tile->sourceURL.isEmpty())
+        {
+            continue;
+        }
+        const CCVector3 &at = tile->getPosition();
+        const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+        const float distance = dx * dx + dy * dy + dz * dz;
+        if (nearest == nullptr || distance < nearestDistance)
+        {
+            nearest = tile;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+void ScenePhotos::selectPhoto(TilePhoto *photo)
+{
+    if (photo == nullptr)
+    {
+        return;
+    }
+
+    if (photo == selectedPhoto)
+    {
+        // Back to the grid.
+        removeFromTrail(photoTrailTile, false);
+        photoTrailTile = nullptr;
+        photo->requestThumbnail(2);
+        selectedPhoto = nullptr;
+        for (TilePhoto *tile : photoTiles)
+        {
+            tile->rotationInterpolator.pushV3(&tile->rotation, CCVector3(0.0f, 0.0f, 0.0f), true);
+        }
+        camera->setCameraWidth(listCameraWidth, true);
+        if (scrollBar != nullptr)
+        {
+            scrollBar->enabled = true;
+        }
+        lockCameraView();
+        cameraCentred = false;
+        return;
+    }
+
+    if (selectedPhoto != nullptr)
+    {
+        selectedPhoto->requestThumbnail(2);
+    }
+    // The other photos lean away from the one in view.
+    const CCVector3 &centre = photo->getPosition();
+    for (TilePhoto *tile : photoTiles)
+    {
+        if (tile == photo)
+        {
+            continue;
+        }
+        const CCVector3 &at = tile->getPosition();
+        const float dx = centre.x - at.x, dy = centre.y - at.y, dz = centre.z - at.z;
+        float largest = fabsf(dx) > fabsf(dy) ? fabsf(dx) : fabsf(dy);
+        largest = fabsf(dz) > largest ? fabsf(dz) : largest;
+        const CCVector3 lean = largest > 0.0f ? CCVector3(-dy / largest * 45.0f, dx / largest * 45.0f, 0.0f)
+                                              : CCVector3(0.0f, 0.0f, 0.0f);
+        tile->rotationInterpolator.pushV3(&tile->rotation, lean, true);
+    }
+    selectedPhoto = photo;
+    if (!controlsMoving)
+    {
+        zoomToPhoto(photo);
+    }
+    photo->requestFullPhoto();
+    photo->rotationInterpolator.clear();
+    photo->rotationInterpolator.pushV3(&photo->rotation, CCVector3(0.0f, 0.0f, 0.0f));
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = false;
+    }
+    cameraCentred = true;
+
+    removeFromTrail(photoTrailTile, true);
+    photoTrailTile = nullptr;
+    if (!mainMenuReference.isActive() || mainMenu->deleteMe)
+    {
+        return;
+    }
+    TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, photo->photoID.get(), photo->thumbnailURL.get(),
+                                     photo->sourceURL.get());
+    trail->requestThumbnail(3);
+    // A tap on the small photo opens its full-size picture in the web browser; the address comes
+    // from the service, so only a web address is handed over.
+    class TilePressedCallback : public CCLambdaCallback
+    {
+    public:
+        TilePressedCallback(ScenePhotos *scene, const char *url) : reference(scene), url(url) {}
+        void run() override
+        {
+            if (reference.isActive() && CCAppManager::IsBrowserAddress(url.get()))
+            {
+                CCAppManager::LaunchWebBrowser(url.get());
+            }
+        }
+
+    private:
+        CCLazyReference reference;
+        CCText url;
+    };
+    trail->releaseCallbacks.add(new TilePressedCallback(this, photo->sourceURL.get()));
+    addToTrail(trail);
+    photoTrailTile = trail;
+}
+
+void ScenePhotos::zoomToPhoto(TilePhoto *photo)
+{
+    camera->targetLookAtPending = photo->getPosition();
+    // A photo whose picture has not been fitted yet fills the view with its whole tile.
+    const float width = photo->squareWidth > 0.0f ? photo->squareWidth : photo->tileSize;
+    const float height = photo->squareHeight > 0.0f ? photo->squareHeight : photo->tileSize;
+    camera->setCameraWidth(width, true);
+    if (height > camera->cameraVisibleHeight)
+    {
+        camera->setCameraHeight(height, true);
+    }
+    camera->updating = true;
+}
+
+bool ScenePhotos::back()
+{
+    if (selectedPhoto != nullptr)
+    {
+        selectPhoto(selectedPhoto);
+        return true;
+    }
+    return false;
+}
+
+void ScenePhotos::reset()
+{
+    if (selectedPhoto != nullptr)
+    {
+        selectPhoto(selectedPhoto);
+    }
+    removeFromTrail(trailTile, false);
+    trailTile = nullptr;
+    removeFromTrail(photoTrailTile, false);
+    photoTrailTile = nullptr;
+    enabled = false;
+
+    for (CCTile3D *tile : tiles)
+    {
+        tile->destruct();
+        delete tile;
+    }
+    tiles.clear();
+    photoTiles.clear();
+    for (PhotoSection *section : sections)
+    {
+        section->tiles.clear();
+        section->header = nullptr;
+    }
+    refreshTile = nullptr;
+    titleTile = nullptr;
+    selectedPhoto = nullptr;
+}
+
+void ScenePhotos::hidePhotos()
+{
+    for (TilePhoto *tile : photoTiles)
+    {
+        tile->rotationFadeOut(nullptr);
+        tile->requestPicture(true);
+    }
+    CCTile3DButton *banners[] = {titleTile, refreshTile};
+    for (CCTile3DButton *banner : banners)
+    {
+        if (banner != nullptr)
+        {
+            banner->setTileColourAlpha(0.0f, true);
+            banner->textModel->setColourAlpha(0.0f, true);
+        }
+    }
+    for (PhotoSection *section : sections)
+    {
+        if (section->header != nullptr)
+        {
+            section->header->setTileColourAlpha(0.0f, true);
+            section->header->textModel->setColourAlpha(0.0f, true);
+        }
+    }
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = false;
+        scrollBar->shouldRender = false;
+    }
+}
+
+void ScenePhotos::showPhotos()
+{
+    for (TilePhoto *tile : photoTiles)
+    {
+        tile->rotationFadeIn();
+    }
+    if (titleTile != nullptr)
+    {
+        titleTile->setTileColourAlpha(0.6f, true);
+        titleTile->textModel->setColourAlpha(1.0f, true);
+    }
+    if (refreshTile != nullptr)
+    {
+        refreshTile->setTileColourAlpha(0.25f, true);
+        refreshTile->textModel->setColourAlpha(refreshing ? 1.0f : 0.25f, true);
+    }
+    for (PhotoSection *section : sections)
+    {
+        if (section->header != nullptr)
+        {
+            section->header->setTileColourAlpha(0.33f, true);
+            section->header->textModel->setColourAlpha(1.0f, true);
+        }
+    }
+    if (scrollBar != nullptr)
+    {
+        scrollBar->enabled = true;
+        scrollBar->shouldRender = true;
+    }
+}
+
+void ScenePhotos::resize(float x, float y, float width, float height)
+{
+    camera->setViewport(x, y, width, height, -1);
+    TilePhoto *selected = selectedPhoto;
+    if (selected != nullptr)
+    {
+        selectPhoto(selected);
+    }
+    CCSceneAppUI::beginOrientationUpdate();
+    listCameraHeight = camera->cameraHeight;
+    if (refreshTile != nullptr)
+    {
+        layoutTiles();
+    }
+    if (selected != nullptr)
+    {
+        selectPhoto(selected);
+        jumpCamera();
+    }
+}
+
+void ScenePhotos::jumpCamera()
+{
+    camera->setOffset(camera->targetOffsetPending);
+    camera->currentLookAt = camera->targetLookAt = camera->targetLookAtPending;
+    CCInterpolatorX3Curve *lookAt[] = {&camera->lookAtInterpolator.x, &camera->lookAtInterpolator.y,
+                                       &camera->lookAtInterpolator.z};
+    const float targets[] = {camera->targetLookAt.x, camera->targetLookAt.y, camera->targetLookAt.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        lookAt[i]->target = targets[i];
+        lookAt[i]->amount = 1.0f;
+    }
+    CCInterpolatorSin2Curve *offset[] = {&camera->offsetInterpolator.x, &camera->offsetInterpolator.y,
+                                         &camera->offsetInterpolator.z};
+    for (CCInterpolatorSin2Curve *component : offset)
+    {
+        component->amount = 1.0f;
+    }
+    camera->refreshCameraSize();
+    camera->updating = true;
+}
+
+void ScenePhotos::removeFromTrail(TileSocial *tile, bool immediately)
+{
+    if (tile != nullptr && mainMenuReference.isActive() && !mainMenu->deleteMe)
+    {
+        mainMenu->removeFromFooterMenu(tile, immediately);
+    }
+}
+
+void ScenePhotos::addToTrail(CCTile3DButton *tile)
+{
+    if (mainMenuReference.isActive())
+    {
+        mainMenu->addToFooterMenu(tile);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touches and the camera
+
+bool ScenePhotos::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
+{
+    const float travelX = fabsf(touch.totalDelta[0]), travelY = fabsf(touch.totalDelta[1]);
+    if (travelX <= CCControls::thresholdX && travelY <= CCControls::thresholdY)
+    {
+        return false;
+    }
+    controlsMoving = true;
+    // The total already holds this frame's movement.
+    delta[0] = touch.totalDelta[0];
+    delta[1] = touch.totalDelta[1];
+    // The page only scrolls; a photo in full view moves either way to its neighbours.
+    controlsMovingVertical = selectedPhoto == nullptr || travelX < travelY;
+    return true;
+}
+
+bool ScenePhotos::touchMoving(const CCScreenTouches &touch, const float delta[2])
+{
+    if (!enabled)
+    {
+        return false;
+    }
+    return CCSceneAppUI::touchMoving(touch, delta);
+}
+
+bool ScenePhotos::touchReleased(const CCScreenTouches &touch, int touchAction)
+{
+    if (!enabled)
+    {
+        return false;
+    }
+    // Pulled down past the banner and held: the page is fetched again.
+    if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
+    {
+        const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
+        if (viewTop >= topEdge(refreshTile))
+        {
+            refreshing = true;
+            refreshTile->setText("Refreshing");
+            refreshTile->textModel->setColourAlpha(1.0f, false);
+            refreshCameraView();
+            refreshList();
+        }
+    }
+    return CCSceneAppUI::touchReleased(touch, touchAction);
+}
+
+bool ScenePhotos::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (controlsMovingVertical)
+    {
+        float step = y * camera->cameraVisibleHeight;
+        if (pending.y < sceneBottom || pending.y > sceneTop)
+        {
+            step *= 0.5f;
+        }
+        pending.y += step;
+        if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
+        {
+            // The banner lights up once letting go would refresh.
+            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > topEdge(refreshTile);
+            refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
+        }
+    }
+    else
+    {
+        float step = x * camera->cameraVisibleWidth;
+        const float halfVisible = camera->cameraVisibleWidth * 0.5f;
+        if (pending.x < sceneLeft + halfVisible || pending.x > sceneRight - halfVisible)
+        {
+            step *= 0.5f;
+        }
+        pending.x -= step;
+    }
+    if (selectedPhoto != nullptr)
+    {
+        TilePhoto *nearest = nearestPhoto(pending);
+        if (nearest != nullptr && nearest != selectedPhoto)
+        {
+            selectPhoto(nearest);
+        }
+    }
+    camera->updating = true;
+    return true;
+}
+
+bool ScenePhotos::touchReleaseSwipe(const CCScreenTouches &touch)
+{
+    if (touch.timeHeld >= 0.5f)
+    {
+        return true;
+    }
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (controlsMovingVertical)
+    {
+        if (touch.totalDelta[1] < -0.1f)
+        {
+            pending.y -= camera->cameraVisibleHeight * 0.5f;
+        }
+        else if (touch.totalDelta[1] > 0.1f)
+        {
+            pending.y += camera->cameraVisibleHeight * 0.5f;
+        }
+    }
+    else
+    {
+        if (touch.totalDelta[0] < -0.1f)
+        {
+            pending.x += camera->cameraVisibleWidth * 0.5f;
+        }
+        else if (touch.totalDelta[0] > 0.1f)
+        {
+            pending.x -= camera->cameraVisibleWidth * 0.5f;
+        }
+    }
+    camera->updating = true;
+    return true;
+}
+
+void ScenePhotos::lockCameraView()
+{
+    if (camera == nullptr)
+    {
+        return;
+    }
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (selectedPhoto != nullptr)
+    {
+        if (cameraNeedsRefresh)
+        {
+            // The view has changed shape: out to the page and in again at the new size.
+            TilePhoto *photo = selectedPhoto;
+            selectPhoto(photo);
+            selectPhoto(photo);
+        }
+        TilePhoto *nearest = nearestPhoto(pending);
+        if (nearest != nullptr && nearest != selectedPhoto)
+        {
+            selectPhoto(nearest);
+        }
+        zoomToPhoto(selectedPhoto);
+        camera->updating = true;
+        return;
+    }
+
+    // The page snaps, also after a flick.
+    pending.x = 0.0f;
+    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    else
+    {
+        // The item whose top edge is nearest the top of the view goes to the top.
+        const float viewTop = pending.y + halfVisible;
+        const CCSceneCollideable *nearest = nullptr;
+        float nearestDistance = 0.0f;
+        const auto consider = [&](const CCSceneCollideable *item)
+        {
+            const float distance = fabsf(topEdge(item) - viewTop);
+            if (nearest == nullptr || distance < nearestDistance)
+            {
+                nearest = item;
+                nearestDistance = distance;
+            }
+        };
+        if (refreshing && refreshTile != nullptr)
+        {
+            consider(refreshTile);
+        }
+        for (const CCTile3D *tile : tiles)
+        {
+            consider(tile);
+        }
+        if (nearest != nullptr)
+        {
+            pending.y = topEdge(nearest) - halfVisible;
+        }
+    }
+    if (pending.y > sceneTop)
+    {
+        pending.y = sceneTop;
+    }
+    camera->updating = true;
+}
+
+bool ScenePhotos::updateCamera(const CCTime &time)
+{
+    if (controlsUITouch == nullptr && camera != nullptr)
+    {
+        CCVector3 rotation = camera->getRotation();
+        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationX(rotation.x);
+            camera->updating = true;
+        }
+        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
+        {
+            camera->setRotationY(rotation.y);
+            camera->updating = true;
+        }
+    }
+    return CCSceneAppUI::updateCamera(time);
+}
+
+void ScenePhotos::scrollCameraToTop()
+{
+    if (selectedPhoto == nullptr)
+    {
+        CCSceneAppUI::scrollCameraToTop();
+    }
+}
