@@ -754,6 +754,7 @@ void SceneFriends::alphabetPressed(int index)
 
 void SceneFriends::openProfile(TileProfile *tile)
 {
+    CCBenchReport::Mark("profileOpened");
     while (closeProfile())
     {
     }

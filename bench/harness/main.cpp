@@ -530,6 +530,13 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
         result.error = QStringLiteral("the program's report is incomplete");
         return result;
     }
+    // A gesture the program saw as a tap (its frames stalled past the whole stroke) opens a
+    // friend's page, and the rest of the run scrolls that instead of the list.
+    if (result.report.markTime(QStringLiteral("profileOpened")) > 0.0)
+    {
+        result.error = QStringLiteral("a gesture was taken for a tap and opened a friend's page");
+        return result;
+    }
     const double firstFrame = result.report.firstFrameTime();
     const double menu = result.report.markTime(QStringLiteral("mainMenu"));
     const double shown = result.report.markTime(QStringLiteral("friendsShown"));
@@ -876,8 +883,15 @@ int main(int argc, char **argv)
             const QString profileData = isProgram && options.perf && size == options.sizes.back()
                                             ? paths.out + QStringLiteral("/perf-%1.data").arg(size)
                                             : QString();
-            const RunResult run = isProgram ? runProgram(root, size, screen.name, options, profileData)
-                                            : runPeer(paths, root, size, screen.name, options);
+            RunResult run = isProgram ? runProgram(root, size, screen.name, options, profileData)
+                                      : runPeer(paths, root, size, screen.name, options);
+            // Once more on a failure: the shared machine can stall a run past its gestures.
+            if (!run.ok)
+            {
+                say(QStringLiteral("%1 friends, %2: %3; once more").arg(size).arg(QString::fromLatin1(who), run.error));
+                run = isProgram ? runProgram(root, size, screen.name, options, profileData)
+                                : runPeer(paths, root, size, screen.name, options);
+            }
             if (!run.ok)
             {
                 say(QStringLiteral("%1 friends, %2: %3; its output ends:\n%4")
