@@ -9,6 +9,7 @@
 #include "SceneMainMenu.h"
 #include "SceneProfile.h"
 #include "TileProfile.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCControls.h"
 #include "Tools/CCFBApi.h"
@@ -367,6 +368,7 @@ bool SceneFriends::updateScene(const CCTime &time)
         if (nextFriendTile >= friends.length)
         {
             nextFriendTile = -1;
+            CCBenchReport::Mark("friendsShown");
             const TileProfile *lowest = friendTiles.length > 0 ? friendTiles.last() : nullptr;
             if (lowest != nullptr)
             {
@@ -694,6 +696,7 @@ void SceneFriends::alphabetPressed(int index)
 
 void SceneFriends::openProfile(TileProfile *tile)
 {
+    CCBenchReport::Mark("profileOpened");
     while (closeProfile())
     {
     }

@@ -6,6 +6,7 @@
 #include "SceneMainMenu.h"
 #include "TileProfile.h"
 #include "TileSocial.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCMathTools.h"
@@ -101,6 +102,7 @@ void SceneLogin::setup()
 
 void SceneLogin::openMainMenu()
 {
+    CCBenchReport::Mark("mainMenu");
     deleteLater();
     gEngine->addScene(new SceneMainMenu(), -1);
 }

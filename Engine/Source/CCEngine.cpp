@@ -9,6 +9,7 @@
 #include "Rendering/CCRenderer.h"
 #include "Rendering/CCTextureManager.h"
 #include "Scenes/CCSceneBase.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCCameraBase.h"
 #include "Tools/CCDeviceControls.h"
 #include "Tools/CCFBApi.h"
@@ -53,6 +54,8 @@ CCEngine::CCEngine()
 
 CCEngine::~CCEngine()
 {
+    // Its last line names the textures still loaded, so it goes before they do.
+    CCBenchReport::Finish();
     CCDestructList(scenes);
     CCDeleteList(cameras);
     CCCameraBase::SetCurrentCamera(nullptr);
@@ -89,6 +92,7 @@ CCEngine::~CCEngine()
 void CCEngine::setupNativeThread()
 {
     CCFBApi::LoadSettings();
+    CCBenchReport::Start();
     if (urlManager == nullptr)
     {
         urlManager = new CCURLManager();
@@ -213,7 +217,7 @@ bool CCEngine::updateJobsThread()
 void CCEngine::updateEngineThread()
 {
     updateTime();
-    const double workStart = engineClock->now();
+    const double workStart = engineClock->preciseNow();
     time.lifetime += time.real;
 
     fpsFrames++;
@@ -250,7 +254,8 @@ void CCEngine::updateEngineThread()
             renderer->endFrame();
         }
     }
-    lastFrameWork = engineClock->now() - workStart;
+    lastFrameWork = engineClock->preciseNow() - workStart;
+    CCBenchReport::Frame(lastFrameWork);
 }
 
 void CCEngine::updateSystems()

@@ -31,6 +31,9 @@ public:
     virtual ~CCEngineClock() = default;
     virtual double now() = 0;
     virtual void sleep(double seconds) = 0;
+    // For measuring the work inside a frame, where whole milliseconds are too coarse; the
+    // frame loop's own time stays on now().
+    virtual double preciseNow() { return now(); }
 };
 
 class CCEngine

@@ -22,6 +22,10 @@ class CCGLViewClock : public CCEngineClock
 {
 public:
     double now() override { return gView != nullptr ? static_cast<double>(gView->clock.elapsed()) * 0.001 : 0.0; }
+    double preciseNow() override
+    {
+        return gView != nullptr ? static_cast<double>(gView->clock.nsecsElapsed()) * 1e-9 : 0.0;
+    }
     void sleep(double seconds) override
     {
         const unsigned long micro = static_cast<unsigned long>(seconds * 1000000.0);

@@ -78,6 +78,10 @@ public:
     // "key value" lines of the addresses it listens on, for standard output.
     QStringList addressLines() const;
     bool writeSettings(const QString &path, QString *error) const;
+    // Writes below root the cache folder the program would have after fetching the user, the
+    // friend list, every profile picture and the first page of everyone's albums and tagged
+    // photos from this service (see README). Needs the listeners: addresses are in the replies.
+    bool writeCache(const QString &root, QString *error);
 
     QString graphBase() const { return main->base; }
     QString serviceDomain() const;

@@ -101,10 +101,11 @@ int main(int argc, char **argv)
     QCommandLineOption clientId(QStringLiteral("client-id"), QStringLiteral("Only accept this client_id in the dialog (default: any)."), QStringLiteral("id"));
     QCommandLineOption expiresIn(QStringLiteral("expires-in"), QStringLiteral("Lifetime of issued tokens in seconds; 0 never expires (5184000)."), QStringLiteral("seconds"), QStringLiteral("5184000"));
     QCommandLineOption writeSettings(QStringLiteral("write-settings"), QStringLiteral("Write a settings.ini that points the program at this service."), QStringLiteral("path"));
+    QCommandLineOption writeCache(QStringLiteral("write-cache"), QStringLiteral("Write the cache folder of a warm start below this root folder, then stop."), QStringLiteral("root"));
     QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print a line for every request (tokens redacted)."));
     QCommandLineOption exitWithParent(QStringLiteral("exit-with-parent"), QStringLiteral("Stop when the process that started this one ends."));
     parser.addOptions({host, port, pictureHost, picturePort, https, httpsPort, httpsPictures, seed, friends, email, password, clientId,
-                       expiresIn, writeSettings, verbose, exitWithParent});
+                       expiresIn, writeSettings, writeCache, verbose, exitWithParent});
     parser.process(application);
 
     if (!parser.positionalArguments().isEmpty())
@@ -157,6 +158,18 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("settings %s\n", options.settingsPath.toUtf8().constData());
+    }
+    // Written from the listeners' own answers, which carry their addresses; nothing is served.
+    if (parser.isSet(writeCache)) {
+        const QString root = parser.value(writeCache);
+        if (root.isEmpty())
+            return usageError(QStringLiteral("--write-cache needs a root folder"));
+        if (!service.writeCache(root, &error)) {
+            std::fprintf(stderr, "glimmerbox-standin: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        std::printf("cache %s\n", root.toUtf8().constData());
+        return 0;
     }
     // The last line: everything above is final and the listeners take connections.
     std::printf("ready\n");

@@ -1,0 +1,144 @@
+// The stand-in's warm cache (its --write-cache): what the program would have saved after
+// fetching the user, the friends, their pictures and the first page of their albums and tagged
+// photos. Written straight to disk, it must read back through the program's own cache rules.
+#include "AppFixture.h"
+#include "StandinHarness.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+class WarmCacheTest : public AppFixture
+{
+public:
+    bool writeCache(int friends)
+    {
+        QProcess standin;
+        standin.setProcessChannelMode(QProcess::MergedChannels);
+        standin.start(QStringLiteral(GLIMMERBOX_STANDIN),
+                      {"--seed", "3", "--friends", QString::number(friends), "--write-cache", scratch.path()});
+        const bool done = standin.waitForFinished(60000) && standin.exitCode() == 0;
+        output = standin.readAll();
+        return done;
+    }
+    // A saved body without the zero byte the client puts after it.
+    QJsonObject cachedObject(const QString &file) const
+    {
+        QByteArray body = scratch.read(file);
+        body.chop(body.endsWith('\0') ? 1 : 0);
+        return QJsonDocument::fromJson(body).object();
+    }
+
+    QByteArray output;
+};
+
+// The list's order: last name, then name, byte by byte.
+bool listedBefore(const std::string &a, const std::string &b)
+{
+    const std::string lastA = a.substr(a.rfind(' ') + 1);
+    const std::string lastB = b.substr(b.rfind(' ') + 1);
+    const int byLast = strcmp(lastA.c_str(), lastB.c_str());
+    return byLast != 0 ? byLast < 0 : strcmp(a.c_str(), b.c_str()) < 0;
+}
+} // namespace
+
+TEST_F(WarmCacheTest, IsStoredAsTheClientStoresIt)
+{
+    ASSERT_TRUE(writeCache(12)) << output.constData();
+    int replies = 0, pictures = 0;
+    for (QDirIterator it(scratch.path() + "/cache", QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    {
+        const QString file = it.next();
+        const QByteArray bytes = scratch.read(file.mid(scratch.path().size() + 1));
+        ASSERT_TRUE(bytes.endsWith('\0')) << file.toStdString() << ": a body and one zero byte";
+        const QByteArray body = bytes.chopped(1);
+        if (file.contains("/cache/api/"))
+        {
+            replies++;
+            EXPECT_FALSE(QJsonDocument::fromJson(body).isNull()) << file.toStdString();
+            EXPECT_FALSE(QRegularExpression("access_token=[A-Za-z0-9]").match(QString::fromUtf8(body)).hasMatch())
+                << file.toStdString() << ": a token was kept";
+        }
+        else
+        {
+            pictures++;
+            EXPECT_TRUE(body.startsWith("\xff\xd8")) << file.toStdString() << ": only JPEG pictures are kept";
+        }
+    }
+    // The user, the friend list, and two lists of each of the 13 people.
+    EXPECT_EQ(2 + 13 * 2, replies);
+    // "me" and the user by id, and every friend but those without a picture (one in eight,
+    // always the third friend).
+    EXPECT_GE(pictures, 2 + 8);
+    EXPECT_LE(pictures, 2 + 11);
+}
+
+TEST_F(WarmCacheTest, AnOfflineStartShowsFromItEveryFriendWithTheirPictureAndAlbums)
+{
+    ASSERT_TRUE(writeCache(12)) << output.constData();
+    std::vector<std::string> expected;
+    for (const QJsonValue &entry : cachedObject("cache/api/me.friends.txt").value("data").toArray())
+    {
+        expected.push_back(entry.toObject().value("name").toString().toStdString());
+    }
+    ASSERT_EQ(12u, expected.size());
+    std::stable_sort(expected.begin(), expected.end(), listedBefore);
+
+    SceneFriends *friends = openMainMenu()->friendsScene;
+    ASSERT_TRUE(friendsSettled(friends));
+    EXPECT_EQ(expected, names(friends));
+
+    // Pictures come from the cache, or (nobody having stored one) the tile turns grey.
+    int shown = 0, grey = 0;
+    for (int i = 1; i < friends->friendTiles.length; ++i)
+    {
+        TileProfile *tile = friends->friendTiles.items[i];
+        const bool stored = !scratch.read("cache/photos/" + QString(tile->userID.get()) + ".jpg").isEmpty();
+        EXPECT_EQ(-2, tile->photoPriority) << tile->name.get();
+        EXPECT_EQ(stored ? 1.0f : 0.25f, tile->colourInterpolator.target.red) << tile->name.get();
+        (stored ? shown : grey)++;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(grey, 0) << "the sample graph's third friend has no picture";
+
+    // The own tile learns its name, and every friend their albums, from the stored replies.
+    const std::string me = cachedObject("cache/api/me.txt").value("name").toString().toStdString();
+    const auto albumsArrived = [&]
+    {
+        if (me != friends->friendTiles.items[0]->name.get())
+        {
+            return false;
+        }
+        for (int i = 1; i < friends->friendTiles.length; ++i)
+        {
+            const TileProfile *tile = friends->friendTiles.items[i];
+            const QJsonArray albums =
+                cachedObject("cache/api/" + QString(tile->userID.get()) + ".albums.12.txt").value("data").toArray();
+            if (tile->albums.length != albums.size())
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Cached replies are handed over as engine jobs, one every third of a second.
+    testing::internal::CaptureStdout();
+    bool arrived = false;
+    for (int i = 0; i < 400 && !arrived; ++i)
+    {
+        frame(0.35);
+        arrived = albumsArrived();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(arrived);
+}
