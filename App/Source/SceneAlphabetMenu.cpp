@@ -158,20 +158,7 @@ void SceneAlphabetMenu::beginOrientationUpdate()
 
 bool SceneAlphabetMenu::updateCamera(const CCTime &time)
 {
-    if (controlsUITouch == nullptr)
-    {
-        CCVector3 rotation = camera->getRotation();
-        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationX(rotation.x);
-            camera->updating = true;
-        }
-        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationY(rotation.y);
-            camera->updating = true;
-        }
-    }
+    straightenCamera(time);
     return CCSceneAppUI::updateCamera(time);
 }
 

@@ -33,16 +33,6 @@ static bool portrait()
     return orientation == 0.0f || orientation == 180.0f;
 }
 
-static float topEdge(const CCSceneCollideable *tile)
-{
-    return tile->getPosition().y + tile->collisionBounds.y;
-}
-
-static float bottomEdge(const CCSceneCollideable *tile)
-{
-    return tile->getPosition().y - tile->collisionBounds.y;
-}
-
 // Sizes a tile only when its size changes: the whole grid is laid out again as every few
 // friends arrive, and resizing re-indexes a tile for nothing.
 static void sizeTile(CCTile3DButton *tile, float width, float height)
@@ -372,7 +362,7 @@ bool SceneFriends::updateScene(const CCTime &time)
             const TileProfile *lowest = friendTiles.length > 0 ? friendTiles.last() : nullptr;
             if (lowest != nullptr)
             {
-                sceneBottom = bottomEdge(lowest) + camera->cameraVisibleHeight * 0.5f;
+                sceneBottom = BottomEdge(lowest) + camera->cameraVisibleHeight * 0.5f;
             }
         }
     }
@@ -467,8 +457,8 @@ void SceneFriends::refreshCameraView()
     const CCSceneCollideable *bottom =
         friendTiles.length > 0 ? static_cast<CCSceneCollideable *>(friendTiles.last()) : tiles.items[0];
     const float half = camera->cameraHeight * 0.5f;
-    sceneTop = topEdge(top) - half;
-    sceneBottom = bottomEdge(bottom) + half;
+    sceneTop = TopEdge(top) - half;
+    sceneBottom = BottomEdge(bottom) + half;
     if (scrollBar != nullptr)
     {
         scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
@@ -483,7 +473,6 @@ void SceneFriends::lockCameraView()
     }
     CCVector3 &pending = camera->targetLookAtPending;
     pending.x = 0.0f;
-    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
     if (pending.y < sceneBottom)
     {
         pending.y = sceneBottom;
@@ -491,30 +480,7 @@ void SceneFriends::lockCameraView()
     else
     {
         // Snap to the item whose top edge is nearest the top of the view.
-        const float viewTop = pending.y + halfVisible;
-        const CCSceneCollideable *nearest = nullptr;
-        float nearestDistance = 0.0f;
-        const auto consider = [&](const CCSceneCollideable *item)
-        {
-            const float distance = fabsf(topEdge(item) - viewTop);
-            if (nearest == nullptr || distance < nearestDistance)
-            {
-                nearest = item;
-                nearestDistance = distance;
-            }
-        };
-        if (refreshing)
-        {
-            consider(refreshTile);
-        }
-        for (const CCTile3D *tile : tiles)
-        {
-            consider(tile);
-        }
-        if (nearest != nullptr)
-        {
-            pending.y = topEdge(nearest) - halfVisible;
-        }
+        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
     }
     if (pending.y < sceneBottom)
     {
@@ -585,7 +551,7 @@ bool SceneFriends::touchCameraMoving(const CCScreenTouches &touch, float x, floa
         if (!refreshing && touch.timeHeld > 0.5f)
         {
             // The banner lights up once letting go would refresh.
-            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > topEdge(refreshTile);
+            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > TopEdge(refreshTile);
             refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
         }
     }
@@ -607,7 +573,7 @@ bool SceneFriends::touchReleased(const CCScreenTouches &touch, int touchAction)
     if (!refreshing && touch.timeHeld > 0.5f)
     {
         const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
-        if (viewTop >= topEdge(refreshTile))
+        if (viewTop >= TopEdge(refreshTile))
         {
             refreshing = true;
             refreshFBFriends(true);
@@ -619,20 +585,7 @@ bool SceneFriends::touchReleased(const CCScreenTouches &touch, int touchAction)
 
 bool SceneFriends::updateCamera(const CCTime &time)
 {
-    if (controlsUITouch == nullptr)
-    {
-        CCVector3 rotation = camera->getRotation();
-        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationX(rotation.x);
-            camera->updating = true;
-        }
-        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationY(rotation.y);
-            camera->updating = true;
-        }
-    }
+    straightenCamera(time);
 
     float speed = 20.0f;
     if (alphabetJump)
@@ -689,7 +642,7 @@ void SceneFriends::scrollCameraToTop()
 void SceneFriends::alphabetPressed(int index)
 {
     CCAssert(index >= 0 && index < 26 && index < letterBanners.length, friendsFile, 1057);
-    camera->targetLookAtPending.y = topEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
+    camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
     lockCameraView();
     alphabetJump = true;
 }

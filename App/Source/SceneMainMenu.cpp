@@ -223,22 +223,9 @@ bool SceneMainMenu::updateScene(const CCTime &time)
 
 bool SceneMainMenu::updateCamera(const CCTime &time)
 {
-    float speed = 20.0f;
-    if (controlsUITouch == nullptr)
-    {
-        CCVector3 rotation = camera->getRotation();
-        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationX(rotation.x);
-            camera->updating = true;
-        }
-        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationY(rotation.y);
-            camera->updating = true;
-        }
-        speed = 2.0f;
-    }
+    // Held by a finger the view follows briskly; let go, it settles slowly.
+    const float speed = controlsUITouch == nullptr ? 2.0f : 20.0f;
+    straightenCamera(time);
     const bool moved = camera->interpolateCamera(time.delta, speed);
     if (!moved && cameraNeedsRefresh)
     {

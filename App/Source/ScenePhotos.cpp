@@ -14,16 +14,6 @@
 
 #include <math.h>
 
-static float topEdge(const CCSceneCollideable *tile)
-{
-    return tile->getPosition().y + tile->collisionBounds.y;
-}
-
-static float bottomEdge(const CCSceneCollideable *tile)
-{
-    return tile->getPosition().y - tile->collisionBounds.y;
-}
-
 // Banner text that starts near the banner's left edge rather than in its middle.
 static void leftAlignText(CCTile3DButton *tile, float indent)
 {
@@ -263,8 +253,8 @@ void ScenePhotos::refreshCameraView()
         return;
     }
     const float half = listCameraHeight * 0.5f;
-    sceneTop = topEdge(top) - half;
-    sceneBottom = bottomEdge(bottom) + half;
+    sceneTop = TopEdge(top) - half;
+    sceneBottom = BottomEdge(bottom) + half;
     if (scrollBar != nullptr)
     {
         scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
@@ -639,7 +629,7 @@ bool ScenePhotos::touchReleased(const CCScreenTouches &touch, int touchAction)
     if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
     {
         const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
-        if (viewTop >= topEdge(refreshTile))
+        if (viewTop >= TopEdge(refreshTile))
         {
             refreshing = true;
             refreshTile->setText("Refreshing");
@@ -665,7 +655,7 @@ bool ScenePhotos::touchCameraMoving(const CCScreenTouches &touch, float x, float
         if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
         {
             // The banner lights up once letting go would refresh.
-            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > topEdge(refreshTile);
+            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > TopEdge(refreshTile);
             refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
         }
     }
@@ -752,7 +742,6 @@ void ScenePhotos::lockCameraView()
 
     // The page snaps, also after a flick.
     pending.x = 0.0f;
-    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
     if (pending.y < sceneBottom)
     {
         pending.y = sceneBottom;
@@ -760,30 +749,7 @@ void ScenePhotos::lockCameraView()
     else
     {
         // The item whose top edge is nearest the top of the view goes to the top.
-        const float viewTop = pending.y + halfVisible;
-        const CCSceneCollideable *nearest = nullptr;
-        float nearestDistance = 0.0f;
-        const auto consider = [&](const CCSceneCollideable *item)
-        {
-            const float distance = fabsf(topEdge(item) - viewTop);
-            if (nearest == nullptr || distance < nearestDistance)
-            {
-                nearest = item;
-                nearestDistance = distance;
-            }
-        };
-        if (refreshing && refreshTile != nullptr)
-        {
-            consider(refreshTile);
-        }
-        for (const CCTile3D *tile : tiles)
-        {
-            consider(tile);
-        }
-        if (nearest != nullptr)
-        {
-            pending.y = topEdge(nearest) - halfVisible;
-        }
+        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
     }
     if (pending.y > sceneTop)
     {
@@ -794,20 +760,7 @@ void ScenePhotos::lockCameraView()
 
 bool ScenePhotos::updateCamera(const CCTime &time)
 {
-    if (controlsUITouch == nullptr && camera != nullptr)
-    {
-        CCVector3 rotation = camera->getRotation();
-        if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationX(rotation.x);
-            camera->updating = true;
-        }
-        if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
-        {
-            camera->setRotationY(rotation.y);
-            camera->updating = true;
-        }
-    }
+    straightenCamera(time);
     return CCSceneAppUI::updateCamera(time);
 }
 

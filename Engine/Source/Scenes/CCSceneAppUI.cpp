@@ -471,3 +471,58 @@ void CCSceneAppUI::scrollCameraToTop()
     camera->targetLookAtPending.y = sceneTop;
     camera->updating = true;
 }
+
+void CCSceneAppUI::straightenCamera(const CCTime &time)
+{
+    if (controlsUITouch != nullptr || camera == nullptr)
+    {
+        return;
+    }
+    CCVector3 rotation = camera->getRotation();
+    if (CCToRotation(rotation.x, 0.0f, 45.0f * time.delta))
+    {
+        camera->setRotationX(rotation.x);
+        camera->updating = true;
+    }
+    if (CCToRotation(rotation.y, 0.0f, 45.0f * time.delta))
+    {
+        camera->setRotationY(rotation.y);
+        camera->updating = true;
+    }
+}
+
+float CCSceneAppUI::lookAtNearestTopEdge(float lookAtY, const CCSceneCollideable *extra) const
+{
+    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+    const float viewTop = lookAtY + halfVisible;
+    const CCSceneCollideable *nearest = nullptr;
+    float nearestDistance = 0.0f;
+    const auto consider = [&](const CCSceneCollideable *item)
+    {
+        const float distance = fabsf(TopEdge(item) - viewTop);
+        if (nearest == nullptr || distance < nearestDistance)
+        {
+            nearest = item;
+            nearestDistance = distance;
+        }
+    };
+    if (extra != nullptr)
+    {
+        consider(extra);
+    }
+    for (const CCTile3D *tile : tiles)
+    {
+        consider(tile);
+    }
+    return nearest != nullptr ? TopEdge(nearest) - halfVisible : lookAtY;
+}
+
+float CCSceneAppUI::TopEdge(const CCSceneCollideable *item)
+{
+    return item->getPosition().y + item->collisionBounds.y;
+}
+
+float CCSceneAppUI::BottomEdge(const CCSceneCollideable *item)
+{
+    return item->getPosition().y - item->collisionBounds.y;
+}

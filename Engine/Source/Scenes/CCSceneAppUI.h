@@ -8,6 +8,7 @@
 #include "Tools/CCCallbacks.h"
 
 class CCCameraAppUI;
+class CCSceneCollideable;
 class CCTile3D;
 class CCTile3DScrollBar;
 struct CCScreenTouch;
@@ -52,6 +53,15 @@ public:
     // Brings the camera back inside the scene's limits (the default centres it).
     virtual void lockCameraView();
     virtual void scrollCameraToTop();
+    // Turns the camera back to face the scene square on, 45 degrees a second about each axis,
+    // while no finger holds the scene.
+    void straightenCamera(const CCTime &time);
+    // The look-at height that brings the top edge nearest the top of the view (seen from
+    // lookAtY) to the top of the view; among the tiles' edges, and extra's when given.
+    float lookAtNearestTopEdge(float lookAtY, const CCSceneCollideable *extra) const;
+    // The edges of an item laid out about its centre.
+    static float TopEdge(const CCSceneCollideable *item);
+    static float BottomEdge(const CCSceneCollideable *item);
 
     CCCameraAppUI *camera = nullptr;
     bool cameraCentred = false;
