@@ -21,7 +21,8 @@ void SceneBackground::setup()
     camera->setCameraWidth(100.0f, false);
 
     CCTile3DButton *tile = new CCTile3DButton(this);
-    float pictureAspect = 0.0f;
+    // A picture that cannot be loaded counts as a white square, which still covers the view.
+    float pictureAspect = 1.0f;
     if (gEngine->textureManager != nullptr)
     {
         const CCTextureBase *picture =

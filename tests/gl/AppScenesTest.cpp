@@ -118,6 +118,40 @@ TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
 
 namespace
 {
+// The built resources without the background picture.
+class AppWithoutBackgroundTest : public AppScenesTest
+{
+protected:
+    void prepareRoot() override
+    {
+        QDir root(scratch.path());
+        ASSERT_TRUE(root.mkdir("Resources"));
+        const QDir built(QString(GLIMMERBOX_BUILD_DIR) + "/Resources");
+        for (const QString &entry : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        {
+            if (entry != "background.png")
+            {
+                QFile::link(built.filePath(entry), root.filePath("Resources/" + entry));
+            }
+        }
+    }
+};
+} // namespace
+
+TEST_F(AppWithoutBackgroundTest, AMissingBackgroundPictureStillCoversTheView)
+{
+    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return engine->time.lifetime > 2.0f; }, 20000));
+    const QImage frame = grab();
+    for (const QPoint &corner : {QPoint(1, 1), QPoint(frame.width() - 2, 1), QPoint(1, frame.height() - 2),
+                                 QPoint(frame.width() - 2, frame.height() - 2)})
+    {
+        EXPECT_GT(qGray(frame.pixel(corner)), 200) << "white at " << corner.x() << " " << corner.y();
+    }
+}
+
+namespace
+{
 struct LetterRecorder : AlphabetCallback
 {
     void alphabetPressed(int index) override { letters.push_back(index); }

@@ -29,10 +29,16 @@ protected:
         return [] { return static_cast<CCEngine *>(new BareEngine()); };
     }
 
+    // What the scratch root holds before the window opens: by default the built resources.
+    virtual void prepareRoot()
+    {
+        QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
+    }
+
     void SetUp() override
     {
         CCAppManager::SetEngineFactory(engineFactory());
-        QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", scratch.path() + "/Resources");
+        prepareRoot();
         CCFileManager::SetRootOverride(qPrintable(scratch.path()));
         window = new CCMainWindow(nullptr);
         window->setGeometry(CCMainWindow::InitialGeometry(QSize(1920, 1080), true));
