@@ -98,11 +98,12 @@ TEST_F(StandinClientTest, PagesAreFollowedInAllThreeFormsWithTheCurrentTokenAndC
     {
         std::string path;
         const char *form;
+        int limit;
     };
     // The person with the most tagged photos and the largest album need more than one page.
     const QJsonObject people = http.controlGet(*standin, "people");
-    QString tagged, album;
-    int mostTagged = 0, largest = 0;
+    QString tagged, album, collector;
+    int mostTagged = 0, largest = 0, mostAlbums = 0;
     for (const QJsonValue &value : people.value("friends").toArray())
     {
         const QJsonObject person = value.toObject();
@@ -110,6 +111,11 @@ TEST_F(StandinClientTest, PagesAreFollowedInAllThreeFormsWithTheCurrentTokenAndC
         {
             mostTagged = person.value("tagged").toInt();
             tagged = person.value("id").toString();
+        }
+        if (person.value("albums").toArray().size() > mostAlbums)
+        {
+            mostAlbums = static_cast<int>(person.value("albums").toArray().size());
+            collector = person.value("id").toString();
         }
         for (const QJsonValue &a : person.value("albums").toArray())
         {
@@ -122,17 +128,19 @@ TEST_F(StandinClientTest, PagesAreFollowedInAllThreeFormsWithTheCurrentTokenAndC
     }
     ASSERT_GT(mostTagged, 12) << "the seed gives someone two pages of tagged photos";
     ASSERT_GT(largest, 12);
+    ASSERT_GT(mostAlbums, 2) << "someone's albums fill more than one page of two";
     const Case cases[] = {
-        {(tagged + "/photos").toStdString(), "until="},
-        {(album + "/photos").toStdString(), "after="},
+        {(tagged + "/photos").toStdString(), "until=", 12},
+        {(album + "/photos").toStdString(), "after=", 12},
+        {(collector + "/albums").toStdString(), "after_id=", 2},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.path);
-        const auto first = request(c.path.c_str(), 12);
+        const auto first = request(c.path.c_str(), c.limit);
         ASSERT_EQ(CCURLRequest::Succeeded, first.state);
         CCText firstFile;
-        CCFBApi::APICacheFile(firstFile, c.path.c_str(), 12, -1);
+        CCFBApi::APICacheFile(firstFile, c.path.c_str(), c.limit, -1);
         const QByteArray firstStored = cacheFile(firstFile.get());
         ASSERT_FALSE(firstStored.isEmpty());
         EXPECT_FALSE(firstStored.contains(token.toUtf8())) << "the token is never written";
@@ -147,7 +155,7 @@ TEST_F(StandinClientTest, PagesAreFollowedInAllThreeFormsWithTheCurrentTokenAndC
         CCText nextFile;
         CCFBApi::URLCacheFile(nextFile, next.c_str());
         EXPECT_EQ(0u, std::string(nextFile.get()).find("cache/api/" + QString::fromStdString(c.path).replace('/', '.').toStdString() +
-                                                         ".limit.12."));
+                                                         ".limit." + std::to_string(c.limit) + "."));
         const QByteArray nextStored = cacheFile(nextFile.get());
         ASSERT_FALSE(nextStored.isEmpty());
         EXPECT_FALSE(nextStored.contains(token.toUtf8()));
