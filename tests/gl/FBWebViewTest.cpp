@@ -83,6 +83,16 @@ public:
             logo.save(&buffer, "PNG");
             return FixtureResponse::text(png, "image/png");
         }
+        if (path == "/help")
+        {
+            return FixtureResponse::text("<html><head><title>Help</title></head><body><textarea id=note></textarea></body></html>",
+                                         "text/html");
+        }
+        if (path == "/recover")
+        {
+            return FixtureResponse::text("<html><head><title>Recover</title></head><body><input id=email value=''></body></html>",
+                                         "text/html");
+        }
         if (path == "/elsewhere")
         {
             return FixtureResponse::text("<html><head><title>Elsewhere</title></head><body>"
@@ -319,6 +329,39 @@ TEST_F(FBWebViewTest, PagesOfOtherHostsAreNeitherFilledNorRead)
     type(view, "mallory");
     waitFor([] { return false; }, 1000);
     EXPECT_EQ(QString::fromUtf8(demoEmail), view->email) << "what is typed elsewhere is not remembered";
+}
+
+TEST_F(FBWebViewTest, LoginHostPagesWithoutTheFieldsKeepWhatIsRemembered)
+{
+    struct Case
+    {
+        const char *path, *title, *typeInto;
+        bool takesTypedEmail;
+    };
+    const Case cases[] = {
+        {"/help", "Help", "note", false},
+        {"/recover", "Recover", "email", true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+        QPointer<CCFBWebView> view = open();
+        ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return view != nullptr && fieldValue(view, "email") == QString::fromUtf8(demoEmail); }, 10000));
+        view->password = "remembered";
+
+        view->webView->load(QUrl(QString::fromUtf8(site.server.base() + c.path)));
+        ASSERT_TRUE(waitFor([&] { return view->webView->title() == c.title && pageReady(view); }, 30000));
+        click(view, c.typeInto);
+        type(view, "bob");
+        waitFor([] { return false; }, 1000);
+        const QString shown = fieldValue(view, "email");
+        EXPECT_EQ(c.takesTypedEmail ? shown : QString::fromUtf8(demoEmail), view->email);
+        EXPECT_EQ(c.takesTypedEmail, shown.contains("bob"));
+        EXPECT_EQ("remembered", view->password) << "a page without a password field never empties it";
+        delete view;
+    }
 }
 
 namespace
