@@ -433,6 +433,11 @@ TEST_F(FaultTest, DamagedCacheFilesAReadOnlyCacheAndAFullDiskLoseNothingGood)
         << "the cached own tile";
     ASSERT_TRUE(program.logIn(standin->value("email"), standin->value("password")));
     EXPECT_TRUE(program.waitUntil([&] { return cachedFriends(root.root()).size() == 12; }, 60000));
+    // The damaged pictures are removed and downloaded again rather than shown black for ever.
+    for (int i = 1; i < 3; ++i)
+    {
+        EXPECT_TRUE(program.waitUntil([&] { return !QImage(cache() + "/" + damaged[i]).isNull(); }, 60000)) << qPrintable(damaged[i]);
+    }
     program.pause(3000);
     EXPECT_TRUE(program.healthy()) << program.output.constData();
     EXPECT_EQ(QStringList(), lost(good, filesBelow(cache())));

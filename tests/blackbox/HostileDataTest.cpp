@@ -222,4 +222,6 @@ TEST(HostileData, IdsAndPagingAddressesNeverReachOutsideTheCacheFolder)
         files++;
     }
     EXPECT_GT(files, 3);
+    // Last, since it reads every file, the canaries too.
+    expectNoSecrets(root.root(), program.transcript, tokensSeen(http, *standin), standin->value("password"));
 }

@@ -459,6 +459,39 @@ TEST_F(FBApiTest, OnlyARealPictureIsSaved)
     }
 }
 
+TEST_F(FBApiTest, ADamagedCachedPictureIsRemovedAndFetchedAgain)
+{
+    const QByteArray damage[] = {QByteArray(), QByteArray(3000, '\x5a'), jpeg().left(12)};
+    Receiver receiver;
+    int n = 0;
+    for (const QByteArray &bytes : damage)
+    {
+        SCOPED_TRACE(n);
+        const QByteArray id = "damaged" + QByteArray::number(n++);
+        const QString file = "cache/photos/" + QString::fromLatin1(id) + ".jpg";
+        pictureReplies.insert("/" + id, FixtureResponse::text(jpeg(), "image/jpeg"));
+        const QByteArray url = pictures->base() + "/" + id;
+
+        // Offline the damaged file goes, and the tile hears of a failure.
+        ASSERT_TRUE(scratch.write(file, bytes));
+        CCFBApi::SetAccessToken("");
+        receiver.answers.clear();
+        CCFBApi::RequestPhotoURL(&receiver, id.constData(), url.constData(), false, 1, false);
+        ASSERT_EQ(1u, receiver.answers.size());
+        EXPECT_EQ(CCURLRequest::Failed, receiver.answers[0].state);
+        EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/" + file));
+
+        // Online it is downloaded again.
+        ASSERT_TRUE(scratch.write(file, bytes));
+        CCFBApi::SetAccessToken("T");
+        receiver.answers.clear();
+        CCFBApi::RequestPhotoURL(&receiver, id.constData(), url.constData(), false, 1, false);
+        ASSERT_TRUE(framesUntil([&] { return receiver.answers.size() == 1; }));
+        EXPECT_EQ(CCURLRequest::Succeeded, receiver.answers[0].state);
+        EXPECT_EQ(jpeg() + QByteArray(1, '\0'), cacheFile(file));
+    }
+}
+
 TEST_F(FBApiTest, AReceiverThatIsGoneGetsNothing)
 {
     CCFBApi::SetAccessToken("T");
@@ -476,7 +509,7 @@ TEST_F(FBApiTest, AReceiverThatIsGoneGetsNothing)
 
 TEST_F(FBApiTest, ACachedPictureIsDeliveredAtOnceOrOnALaterFrame)
 {
-    ASSERT_TRUE(scratch.write("cache/photos/9_thumb.jpg", "JPEG"));
+    ASSERT_TRUE(scratch.write("cache/photos/9_thumb.jpg", jpeg()));
     Receiver receiver;
     CCFBApi::RequestPhotoURL(&receiver, "9", "http://127.0.0.2/9", true, 0, false);
     ASSERT_EQ(1u, receiver.answers.size());

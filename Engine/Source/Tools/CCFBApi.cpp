@@ -447,11 +447,28 @@ private:
 };
 } // namespace
 
+// Whether a picture is in the cache and opens as one. A damaged file (left by an older version
+// or a failing disk) is removed, so that it is downloaded again instead of showing black for ever.
+static bool HasCachedPicture(const char *file)
+{
+    if (!CCFileManager::DoesCachedFileExist(file))
+    {
+        return false;
+    }
+    if (CCTexturePNG::IsPictureFile(file))
+    {
+        return true;
+    }
+    printf("CCFBApi: %s is not a picture and is fetched again\n", file);
+    CCFileManager::DeleteCachedFile(file);
+    return false;
+}
+
 void CCFBApi::RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, int priority)
 {
     CCText file;
     PhotoCacheFile(file, id, false);
-    if (CCFileManager::DoesCachedFileExist(file.get()))
+    if (HasCachedPicture(file.get()))
     {
         receiver->FBApiPhoto(CCURLRequest::Cached, nullptr, id, file.get());
         return;
@@ -476,7 +493,7 @@ void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const 
     CCASSERT_MESSAGE(url != nullptr, "CCFBApi::RequestPhotoURL needs a picture address");
     CCText file;
     PhotoCacheFile(file, id, thumbnail);
-    if (CCFileManager::DoesCachedFileExist(file.get()))
+    if (HasCachedPicture(file.get()))
     {
         if (!deferred || gEngine == nullptr)
         {

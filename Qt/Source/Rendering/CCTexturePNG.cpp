@@ -155,6 +155,18 @@ bool CCTexturePNG::IsPicture(const char *bytes, int length)
     return size.isValid() && !size.isEmpty();
 }
 
+bool CCTexturePNG::IsPictureFile(const char *path)
+{
+    CCText fullPath;
+    if (!CCFileManager::GetFilePath(fullPath, path))
+    {
+        return false;
+    }
+    QImageReader reader(QString::fromUtf8(fullPath.get()));
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    return size.isValid() && !size.isEmpty();
+}
+
 bool CCTexturePNG::load(const char *path, CCResourceType, bool)
 {
     CCText fullPath;

@@ -26,6 +26,8 @@ public:
 
     // Whether the bytes open as a picture Qt decodes: a known format whose header gives a size.
     static bool IsPicture(const char *bytes, int length);
+    // The same for a file below the root folder; only its header is read.
+    static bool IsPictureFile(const char *path);
 
     // Uploads a decoded picture (scaled down first when larger than GL allows).
     bool loadImage(QImage image);
