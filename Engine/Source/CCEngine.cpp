@@ -187,6 +187,7 @@ void CCEngine::updateNativeThread()
     {
         CCNativeLockGuard lock;
         nativeJobs.moveTo(batch);
+        jobsRan |= batch.length > 0;
         for (int i = 0; i < batch.length; ++i)
         {
             batch.items[i]->run();
@@ -211,6 +212,7 @@ bool CCEngine::updateJobsThread()
     CCJobsThreadUnlock();
     job->run();
     delete job;
+    jobsRan = true;
     return true;
 }
 
@@ -229,6 +231,10 @@ void CCEngine::updateEngineThread()
         fpsTime = 0.0f;
     }
 
+    // A job's effects mostly show as movement, which the scenes report; the frame after it is
+    // drawn anyway, for whatever it changed without moving.
+    renderSoon |= jobsRan;
+    jobsRan = false;
     if (time.lifetime - lastEngineJobTime >= 0.333f && engineJobs.length > 0)
     {
         lastEngineJobTime = time.lifetime;
@@ -239,23 +245,54 @@ void CCEngine::updateEngineThread()
         CCNativeThreadUnlock();
         job->run();
         delete job;
+        renderSoon = true;
     }
 
+    const int scenesBefore = scenes.length;
     updateSystems();
-    updateLoop();
+    bool changed = updateLoop();
+    changed |= scenes.length != scenesBefore || skipRender;
+    changed |= urlManager != nullptr && (urlManager->currentRequests.length > 0 || urlManager->queuedCount() > 0);
+    if (controls != nullptr)
+    {
+        for (const CCScreenTouches &touch : controls->touches)
+        {
+            // A release is followed a moment longer: what it started may only show later.
+            changed |= touch.usingTouch != nullptr || touch.lastTouch != nullptr || touch.timeReleased < 1.0f;
+        }
+    }
 
     if (!skipRender)
     {
         CCAppManager::UpdateOrientation(time.delta);
-        if (renderer != nullptr)
+        if (renderThisFrame && renderer != nullptr)
         {
+            const int loads = textureManager != nullptr ? textureManager->texturesLoaded + textureManager->loadsDeferred : 0;
             renderer->clear();
             renderFrame();
             renderer->endFrame();
+            // A new texture may start a fade; one put off must be drawn again.
+            changed |= textureManager != nullptr &&
+                       textureManager->texturesLoaded + textureManager->loadsDeferred != loads;
         }
     }
+    if (renderThisFrame)
+    {
+        sinceRender = 0.0f;
+        renderSoon = false;
+    }
+    else
+    {
+        sinceRender += time.real;
+    }
+    unchangedFrames = changed ? 0 : unchangedFrames + 1;
     lastFrameWork = engineClock->preciseNow() - workStart;
     CCBenchReport::Frame(lastFrameWork);
+}
+
+bool CCEngine::wantsRender() const
+{
+    return unchangedFrames < IdleAfterFrames || renderSoon || sinceRender >= IdleRedrawInterval;
 }
 
 void CCEngine::updateSystems()
@@ -275,14 +312,16 @@ void CCEngine::updateSystems()
     }
 }
 
-void CCEngine::updateLoop()
+bool CCEngine::updateLoop()
 {
+    bool changed = false;
     for (int i = 0; i < scenes.length;)
     {
         CCSceneBase *scene = scenes.items[i];
         if (scene->deleteMe)
         {
             removeScene(scene);
+            changed = true;
             continue;
         }
         ++i;
@@ -305,10 +344,12 @@ void CCEngine::updateLoop()
     {
         if (scenes.items[i]->updateControls(time) && controls != nullptr && controls->touchHeld(0))
         {
+            changed = true;
             break;
         }
     }
 
+    changed |= updaters.length > 0;
     for (int i = 0; i < updaters.length;)
     {
         CCUpdater *updater = updaters.items[i];
@@ -324,8 +365,9 @@ void CCEngine::updateLoop()
 
     for (int i = 0; i < scenes.length; ++i)
     {
-        scenes.items[i]->update(time);
+        changed |= scenes.items[i]->update(time);
     }
+    return changed;
 }
 
 void CCEngine::renderVisibleCollideables(CCCameraBase *camera, int pass, bool alpha)

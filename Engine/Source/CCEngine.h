@@ -52,7 +52,8 @@ public:
     virtual void updateEngineThread();
     virtual bool updateJobsThread();
     virtual void start() = 0;
-    virtual void updateLoop();
+    // Runs touches, updaters and scenes; true when any of them changed something.
+    virtual bool updateLoop();
     virtual void updateSystems();
     virtual void restart();
     virtual bool onShutdown(bool) { return false; }
@@ -76,6 +77,9 @@ public:
     bool paused = false;
     bool engineThreadRunning = false;
     bool skipRender = false;
+    // Whether this frame draws. A host that finds nothing has changed for a while (see
+    // wantsRender) runs frames without drawing them, the picture on screen staying as it is.
+    bool renderThisFrame = true;
 
     CCRenderer *renderer = nullptr;
     CCControls *controls = nullptr;
@@ -100,6 +104,17 @@ public:
     // Engine-step work of the last frame in seconds, without the frame-floor wait.
     double lastFrameWork = 0.0;
 
+    // Whether the next frame should be drawn: something changed in the last few frames (a
+    // scene or updater moved, a touch, a job, a download, a texture), or the picture is
+    // older than IdleRedrawInterval, which bounds how stale a change nothing reported can be.
+    bool wantsRender() const;
+    // Frames in a row in which nothing reported a change.
+    int unchangedFrames = 0;
+    // Seconds since a frame was last drawn.
+    float sinceRender = 0.0f;
+    static const int IdleAfterFrames = 25;
+    static constexpr float IdleRedrawInterval = 0.25f;
+
     // Objects drawn from the cameras' visible lists this frame (one per object and sub-pass).
     int drawCounter = 0;
 
@@ -110,6 +125,11 @@ public:
     void renderFrameBuffer(int index, const CCList<CCSceneBase *> &drawScenes);
 
 protected:
+    // Whether a native or jobs-thread job ran since the last engine frame.
+    bool jobsRan = false;
+    // Whether a job ran since the last drawn frame.
+    bool renderSoon = false;
+
     bool setupRenderer();
     void renderFrame();
     // Both passes of one camera over the given scenes, opaque then transparent objects in each.

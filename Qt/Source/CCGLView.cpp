@@ -55,6 +55,22 @@ CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
     gView = this;
     clock.start();
     CCEngine::SetClock(&viewClock);
+    idleTimer.setSingleShot(true);
+    idleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&idleTimer, &QTimer::timeout, this,
+            [this]
+            {
+                if (gEngine == nullptr || !gEngine->running)
+                {
+                    return;
+                }
+                makeCurrent();
+                gEngine->renderThisFrame = false;
+                runFrame();
+                gEngine->renderThisFrame = true;
+                doneCurrent();
+                scheduleFrame();
+            });
 }
 
 CCGLView::~CCGLView()
@@ -120,6 +136,12 @@ void CCGLView::paintGL()
     {
         return;
     }
+    runFrame();
+    scheduleFrame();
+}
+
+void CCGLView::runFrame()
+{
     gEngine->updateNativeThread();
     if (gEngine->paused)
     {
@@ -130,7 +152,24 @@ void CCGLView::paintGL()
         gEngine->updateJobsThread();
         gEngine->updateEngineThread();
     }
-    update();
+}
+
+void CCGLView::scheduleFrame()
+{
+    if (gEngine == nullptr || !gEngine->running)
+    {
+        return;
+    }
+    if (gEngine->paused || gEngine->wantsRender())
+    {
+        idleTimer.stop();
+        update();
+    }
+    else if (!idleTimer.isActive())
+    {
+        // The engine's frame floor keeps the pace; the timer only hands the event loop back.
+        idleTimer.start(static_cast<int>(gEngine->minFrameTime * 1000.0f));
+    }
 }
 
 static void collectTouchPoints(QTouchEvent *touch, CCList<CCTouchPoint *> &points, CCTouchPoint *storage, int capacity)

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
+#include <QTimer>
 
 class CCGLView : public QOpenGLWidget, public MainWindowChild
 {
@@ -40,6 +41,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // One engine frame; drawn ones run inside paintGL, the others from the idle timer.
+    void runFrame();
+    // Asks for a drawn frame while the picture changes, else for an undrawn one from the idle
+    // timer, so that a still window neither draws nor composites fifty times a second.
+    void scheduleFrame();
+    QTimer idleTimer;
+
     // Stores the mouse position in the mouse touch; false when the mouse is to be ignored.
     bool takeMouse(QMouseEvent *event);
 };

@@ -208,6 +208,28 @@ TEST_F(TouchUITest, ATapIsPressedWhileHeldThenReleasedAndReportedAfterThePushBac
     EXPECT_EQ(0.0f, scene->camera->targetLookAtPending.y);
 }
 
+TEST_F(TouchUITest, AStillViewIsDrawnOnlyNowAndThenAndAPressDrawsEveryFrameAgain)
+{
+    WatchedTile *tile = scene->addTile(0, 0, 0, 30, 20, "Still");
+    settle();
+    // The tile's grow-in and the camera come to rest first.
+    waitFor([] { return false; }, 2000);
+    tile->draws = 0;
+    nextFrames(50);
+    const double stillRate = tile->draws / 50.0;
+
+    press(toView(0, 0));
+    nextFrames(2);
+    tile->draws = 0;
+    nextFrames(20);
+    const double heldRate = tile->draws / 20.0;
+    release();
+    nextFrames(5);
+
+    EXPECT_GT(stillRate, 0.0) << "a still view is still drawn now and then";
+    EXPECT_LT(stillRate, heldRate * 0.25) << "still " << stillRate << " held " << heldRate << " draws a frame";
+}
+
 TEST_F(TouchUITest, ADragOfTwoPixelsStaysAPress)
 {
     WatchedTile *tile = scene->addTile(0, 0, 0, 30, 20);

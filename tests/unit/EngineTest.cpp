@@ -291,3 +291,42 @@ TEST(EngineDeathTest, RemovingASceneThatIsNotThereStopsTheProgram)
         "Engine/Source/CCEngine.cpp 210");
     CCEngine::SetClock(nullptr);
 }
+
+TEST_F(EngineTest, AStillEngineDrawsOnlyNowAndThenAndWakesForJobsAndMovement)
+{
+    engine->skipRender = false;
+    int drawn = 0;
+    // The host's part: a frame is drawn when the engine asks for one.
+    const auto frames = [&](int count)
+    {
+        drawn = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            engine->renderThisFrame = engine->wantsRender();
+            drawn += engine->renderThisFrame ? 1 : 0;
+            frame();
+        }
+        engine->renderThisFrame = true;
+    };
+
+    frames(50);
+    frames(50);
+    EXPECT_GE(drawn, 3) << "a still picture is still drawn every quarter second";
+    EXPECT_LE(drawn, 5);
+
+    // A job's frame is drawn at once.
+    engine->runOnEngineThread(new RecordingJob("job"), -1);
+    frames(1);
+    ASSERT_EQ(std::vector<std::string>{"job"}, journal);
+    EXPECT_TRUE(engine->wantsRender());
+    frames(1);
+    EXPECT_EQ(1, drawn);
+
+    // Movement is drawn frame by frame, from the frame after it began, and a little longer.
+    frames(50);
+    engine->updaters.add(new CountdownUpdater("moving", 10));
+    frames(10 + CCEngine::IdleAfterFrames);
+    EXPECT_GE(drawn, 10 + CCEngine::IdleAfterFrames - 1);
+    frames(50);
+    EXPECT_LE(drawn, 5);
+}

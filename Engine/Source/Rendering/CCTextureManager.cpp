@@ -178,6 +178,10 @@ bool CCTextureManager::bindTexture(int index)
 
     if (handle->texture == nullptr)
     {
+        if (loadsThisPeriod >= MaxLoadsPerPeriod)
+        {
+            loadsDeferred++;
+        }
         if (loadsThisPeriod >= MaxLoadsPerPeriod || !loadTexture(handle))
         {
             if (index != 0)

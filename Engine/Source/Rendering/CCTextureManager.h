@@ -68,6 +68,8 @@ public:
     CCList<CCTextureFontPage *> fontPages;
     unsigned currentGLTexture = 0;
     int texturesLoaded = 0;
+    // Loads put off by the throttle: the textures stay white until a later frame draws them.
+    int loadsDeferred = 0;
     unsigned totalUsedTextureSize = 0;
     int loadsThisPeriod = 0;
     float loadDelay = 0.0f;
