@@ -252,7 +252,6 @@ void CCEngine::updateEngineThread()
     updateSystems();
     bool changed = updateLoop();
     changed |= scenes.length != scenesBefore || skipRender;
-    changed |= urlManager != nullptr && (urlManager->currentRequests.length > 0 || urlManager->queuedCount() > 0);
     if (controls != nullptr)
     {
         for (const CCScreenTouches &touch : controls->touches)
@@ -284,6 +283,14 @@ void CCEngine::updateEngineThread()
     else
     {
         sinceRender += time.real;
+    }
+    // Downloads that start or finish change what the header counts and what the tiles show;
+    // a long queue that only waits changes nothing.
+    const int downloads = urlManager != nullptr ? urlManager->currentRequests.length + urlManager->queuedCount() : 0;
+    if (downloads != downloadsSeen)
+    {
+        downloadsSeen = downloads;
+        renderSoon = true;
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
     lastFrameWork = engineClock->preciseNow() - workStart;

@@ -105,8 +105,9 @@ public:
     double lastFrameWork = 0.0;
 
     // Whether the next frame should be drawn: something changed in the last few frames (a
-    // scene or updater moved, a touch, a job, a download, a texture), or the picture is
-    // older than IdleRedrawInterval, which bounds how stale a change nothing reported can be.
+    // scene or updater moved, a touch, a texture), a job ran or a download started or ended
+    // since the last drawn frame, or the picture is older than IdleRedrawInterval, which
+    // bounds how stale a change nothing reported can be.
     bool wantsRender() const;
     // Frames in a row in which nothing reported a change.
     int unchangedFrames = 0;
@@ -127,8 +128,9 @@ public:
 protected:
     // Whether a native or jobs-thread job ran since the last engine frame.
     bool jobsRan = false;
-    // Whether a job ran since the last drawn frame.
+    // Whether a job ran or the number of downloads changed since the last drawn frame.
     bool renderSoon = false;
+    int downloadsSeen = 0;
 
     bool setupRenderer();
     void renderFrame();

@@ -1,15 +1,17 @@
-// Writes a PNG of a window (by title) or of the whole screen:  xshot out.png [title]
+// Writes a PNG of a window (by title, or by id written as #id) or of the whole screen:
+//   xshot out.png [title | #id]
 #include "X11Window.h"
 
 #include <QGuiApplication>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 int main(int argc, char **argv)
 {
     if (argc < 2)
     {
-        fprintf(stderr, "usage: xshot out.png [window title]\n");
+        fprintf(stderr, "usage: xshot out.png [window title | #window id]\n");
         return 2;
     }
     if (!x11::available())
@@ -20,7 +22,8 @@ int main(int argc, char **argv)
     unsigned long window = 0;
     if (argc > 2)
     {
-        window = x11::findWindow(QString::fromUtf8(argv[2]), 2000);
+        // A window whose title changes (the login page shows its own) is named by its id.
+        window = argv[2][0] == '#' ? strtoul(argv[2] + 1, nullptr, 0) : x11::findWindow(QString::fromUtf8(argv[2]), 2000);
         if (window == 0)
         {
             fprintf(stderr, "xshot: no window titled %s\n", argv[2]);
