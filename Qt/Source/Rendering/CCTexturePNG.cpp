@@ -138,6 +138,13 @@ CCTexturePNG::Upload CCTexturePNG::PrepareImage(QImage &image, bool bgraUpload)
     return upload;
 }
 
+// A known format whose header gives a size; only the header is read.
+static bool HeaderGivesASize(QImageReader &reader)
+{
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    return size.isValid() && !size.isEmpty();
+}
+
 bool CCTexturePNG::IsPicture(const char *bytes, int length)
 {
     if (bytes == nullptr || length <= 0)
@@ -151,8 +158,7 @@ bool CCTexturePNG::IsPicture(const char *bytes, int length)
         return false;
     }
     QImageReader reader(&buffer);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    return size.isValid() && !size.isEmpty();
+    return HeaderGivesASize(reader);
 }
 
 bool CCTexturePNG::IsPictureFile(const char *path)
@@ -163,8 +169,7 @@ bool CCTexturePNG::IsPictureFile(const char *path)
         return false;
     }
     QImageReader reader(QString::fromUtf8(fullPath.get()));
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    return size.isValid() && !size.isEmpty();
+    return HeaderGivesASize(reader);
 }
 
 bool CCTexturePNG::load(const char *path, CCResourceType, bool)
