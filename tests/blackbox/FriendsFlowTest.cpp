@@ -202,9 +202,17 @@ TEST(FriendsFlow,
     EXPECT_EQ(inAlbum.mid(1), cachedIDs(root.root(), albumFile));
 
     // Back through the trail: the person closes the album, the friends button the profile.
+    // The album's own grid may show the cover picture at the cover's place: the tagged row
+    // tells the profile apart.
     ASSERT_TRUE(program.click(trailTile(1)));
     ASSERT_TRUE(program.waitUntil(
-        [&] { return gridShows(program.shot(), cover, root.root() + "/cache/photos/" + albumID + ".jpg"); },
+        [&]
+        {
+            const QImage shot = program.shot();
+            return gridShows(shot, cover, root.root() + "/cache/photos/" + albumID + ".jpg") &&
+                   gridShows(shot, gridPoint(taggedHeader, 0),
+                             root.root() + "/cache/photos/" + firstTagged + "_thumb.jpg");
+        },
         30000))
         << "the profile again";
     ASSERT_TRUE(program.click(trailTile(0)));

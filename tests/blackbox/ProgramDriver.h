@@ -343,8 +343,7 @@ public:
     }
     QPoint screen(const QPoint &inWindow) const { return x11::geometry(window).topLeft() + inWindow; }
 
-    // Held long enough to span a few frames even on a busy machine: a press and its release
-    // within one frame never reach the scenes.
+    // Held as a person's tap is, long enough to span a few frames even on a busy machine.
     bool click(const QPoint &inWindow)
     {
         const QPoint at = screen(inWindow);

@@ -198,3 +198,49 @@ TEST_F(ControlsTest, AverageLastDeltasCoversTheLastQuarterSecond)
     EXPECT_NEAR(0.02f, x, 1e-6f);
     EXPECT_NEAR(-0.02f, y, 1e-6f);
 }
+
+// Fingers tapping faster than the frames: a new contact waits until the scenes have seen the
+// lifted one's release, instead of passing for that finger moving on (same id) or for a second
+// finger turning the view.
+TEST_F(ControlsTest, AContactThatLandsBeforeTheLastReleaseWasSeenWaitsItsTurn)
+{
+    for (const int secondID : {1, 2})
+    {
+        CCDeviceControls fresh;
+        const auto send = [&](void (CCDeviceControls::*event)(const CCList<CCTouchPoint *> &), CCTouchPoint p)
+        {
+            CCList<CCTouchPoint *> list;
+            list.add(&p);
+            (fresh.*event)(list);
+        };
+        const CCScreenTouches &first = fresh.touches[0];
+        send(&CCDeviceControls::touchBegin, point(1, 48, 72));
+        fresh.update(engine->time);
+        send(&CCDeviceControls::touchEnd, point(1, 48, 72));
+        send(&CCDeviceControls::touchBegin, point(secondID, 432, 648));
+        send(&CCDeviceControls::touchMove, point(secondID, 432, 640));
+
+        // Frame 1: the first finger still held, released at once; frame 2: released.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            EXPECT_EQ(nullptr, fresh.touches[1].usingTouch) << secondID << " never a second finger";
+            EXPECT_NE(nullptr, first.lastTouch) << secondID;
+            EXPECT_NEAR(0.1f, first.position[0], 1e-6f) << secondID << " the first finger did not move";
+            EXPECT_EQ(0.0f, first.totalDelta[0]) << secondID;
+            fresh.update(engine->time);
+        }
+        // Then the second contact, from where it landed to where it has moved.
+        ASSERT_NE(nullptr, first.usingTouch) << secondID;
+        EXPECT_EQ(nullptr, first.lastTouch) << secondID;
+        EXPECT_EQ(secondID, first.usingTouch->id);
+        EXPECT_NEAR(0.9f, first.startPosition[0], 1e-6f) << secondID;
+        EXPECT_NEAR(640.0f / 720.0f, first.position[1], 1e-6f) << secondID;
+        EXPECT_TRUE(fresh.inUse) << secondID;
+
+        send(&CCDeviceControls::touchEnd, point(secondID, 432, 640));
+        fresh.update(engine->time);
+        fresh.update(engine->time);
+        EXPECT_EQ(nullptr, first.usingTouch) << secondID;
+        EXPECT_FALSE(fresh.inUse) << secondID;
+    }
+}

@@ -118,6 +118,58 @@ TEST_F(SceneAppUITest, ADragOfTwoPixelsStaysAPress)
     EXPECT_EQ(0.0f, pendingY());
 }
 
+// A busy frame can take longer than a person's two taps: the second click arriving before the
+// scenes saw the first one's release once merged both into one drag and neither tile answered.
+TEST_F(SceneAppUITest, TapsThatComeFasterThanTheFramesAreEachDeliveredInTurn)
+{
+    struct Case
+    {
+        const char *what;
+        int framesHeld; // frames run between the first press and its release
+    };
+    const Case cases[] = {
+        {"the first tap seen held, the second pressed before its release was seen", 10},
+        {"both taps within one frame", 0},
+    };
+    for (const Case &c : cases)
+    {
+        RecordingTile *left = scene->addTile(-25, 0, 0, 20, 20);
+        RecordingTile *right = scene->addTile(25, 0, 0, 20, 20);
+        std::vector<std::string> released;
+        left->releaseCallbacks.add(new FunctionCallback([&] { released.push_back("left"); }));
+        right->releaseCallbacks.add(new FunctionCallback([&] { released.push_back("right"); }));
+        frames(60);
+
+        press(120, 360);
+        frames(c.framesHeld);
+        release();
+        press(360, 360);
+        if (c.framesHeld > 0)
+        {
+            frames(5);
+        }
+        release();
+        frames(40);
+        EXPECT_EQ((std::vector<std::string>{"left", "right"}), released) << c.what;
+        EXPECT_FALSE(scene->controlsMoving) << c.what;
+        EXPECT_EQ(0.0f, scene->camera->targetLookAtPending.x) << c.what;
+        EXPECT_EQ(0.0f, pendingY()) << c.what;
+
+        // A later single tap is untouched by the ones that waited.
+        press(120, 360);
+        frames(3);
+        release();
+        frames(40);
+        EXPECT_EQ((std::vector<std::string>{"left", "right", "left"}), released) << c.what;
+
+        scene->tiles.remove(left);
+        scene->tiles.remove(right);
+        left->deleteLater();
+        right->deleteLater();
+        frames(2);
+    }
+}
+
 TEST_F(SceneAppUITest, AVerticalDragFollowsTheFingerInsideTheLimitsAndAtHalfSpeedBeyond)
 {
     struct Case

@@ -15,6 +15,9 @@ struct CCTouchPoint
 class CCDeviceControls : public CCControls
 {
 public:
+    // The frame's step, then any contact that was waiting for a release to be seen starts.
+    void update(const CCTime &time) override;
+
     // The desktop mouse is the first finger; positions in the widget's logical pixels.
     void mousePress(CCScreenTouch &handle);
     void mouseMove(CCScreenTouch &handle);
@@ -28,8 +31,34 @@ public:
     CCScreenTouch screenTouches[2];
 
 private:
+    // A contact that began before the scenes had seen the last release. Taken at once it
+    // would be read as the released finger moving on (the mouse has one handle for every
+    // click) or as a second finger, and both taps would be lost; so it waits its turn.
+    struct PendingContact
+    {
+        CCScreenTouch *mouse = nullptr;
+        int id = -1;
+        float startX = 0.0f, startY = 0.0f, x = 0.0f, y = 0.0f;
+        bool released = false;
+    };
+    enum
+    {
+        MaxPending = 8
+    };
+
+    bool releaseUnseen() const;
+    bool mustWait() const { return pendingCount > 0 || releaseUnseen(); }
+    void queueContact(CCScreenTouch *mouse, int id, float x, float y);
+    PendingContact *pendingContact(CCScreenTouch *mouse, int id);
+    void startPending();
+
     void updateFromPoint(const CCTouchPoint &point);
+    void trackPoint(const CCTouchPoint &point);
+    void releasePoint(int id);
     void refreshInUse();
+
+    PendingContact pending[MaxPending];
+    int pendingCount = 0;
 };
 
 #endif
