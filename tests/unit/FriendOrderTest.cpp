@@ -59,7 +59,7 @@ TEST_F(FriendOrderTest, NamesSortByTheirLastWordAsPeopleExpectUnderTheLetterItSt
     const std::vector<Entry> expected = {
         {"21", "ed abel", "A"},                                   // lower case among the A's
         {"20", "Ann Able", "A"},
-        {"23", "\xC3\x86sa \xC3\x86ble", "A"},                    // Æble, as "aeble"
+        {"23", "\xC3\x86sa \xC3\x86" "ble", "A"},                 // Æble, as "aeble"
         {"22", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "A"},         // Zoë Ångström
         {"24", "Jan van der Berg", "B"},                          // particles are not the last word
         {"25", "Chlo\xC3\xA9 Dvo\xC5\x99\xC3\xA1k", "D"},        // Chloé Dvořák
