@@ -45,7 +45,7 @@ std::vector<float> inkDrawnByQt(const QString &text)
     const QFontMetricsF metrics(font);
     // The program's lines are 64 font pixels high at the font's size, the baseline where the
     // font pages put it: the line box centred in that height.
-    const double scale = titleBar.height() / 64.0;
+    const double scale = titleHeight * pageUnit / 64.0;
     const double baseline = (64.0 - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
     QImage drawn(titleBar.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
@@ -56,6 +56,7 @@ std::vector<float> inkDrawnByQt(const QString &text)
     painter.setPen(Qt::white);
     painter.drawText(QPointF(3 * pageUnit / scale, baseline), text);
     painter.end();
+    drawn.save(QString(GLIMMERBOX_BUILD_DIR) + "/text-profile-title-qt.png");
     std::vector<float> ink(static_cast<size_t>(drawn.width() * drawn.height()), 0.0f);
     for (int y = 0; y < drawn.height(); ++y)
     {
@@ -84,16 +85,57 @@ QRect inkBox(const std::vector<float> &ink)
     return box;
 }
 
-// Shared ink over all ink: 1 when the two carry the same ink in the same places.
-double overlap(const std::vector<float> &a, const std::vector<float> &b)
+// Ink spread over three pixels each way, so that strokes a pixel thin still meet when the two
+// pictures place them a fraction of a pixel apart.
+std::vector<float> blurred(const std::vector<float> &ink)
 {
-    double shared = 0, all = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    const int width = titleBar.width(), height = titleBar.height();
+    std::vector<float> out(ink.size(), 0.0f);
+    for (int y = 0; y < height; ++y)
     {
-        shared += std::min(a[i], b[i]);
-        all += std::max(a[i], b[i]);
+        for (int x = 0; x < width; ++x)
+        {
+            float sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int sx = std::clamp(x + dx, 0, width - 1), sy = std::clamp(y + dy, 0, height - 1);
+                    sum += ink[static_cast<size_t>(sy * width + sx)];
+                }
+            }
+            out[static_cast<size_t>(y * width + x)] = sum / 9.0f;
+        }
     }
-    return all > 0 ? shared / all : 0.0;
+    return out;
+}
+
+// Shared ink over all ink, 1 when the two carry the same ink in the same places, for the best
+// of the shifts by up to a pixel.
+double overlap(const std::vector<float> &screen, const std::vector<float> &drawn)
+{
+    const std::vector<float> a = blurred(screen), b = blurred(drawn);
+    const int width = titleBar.width(), height = titleBar.height();
+    double best = 0.0;
+    for (int dy = -1; dy <= 1; ++dy)
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            double shared = 0, all = 0;
+            for (int y = 1; y < height - 1; ++y)
+            {
+                for (int x = 1; x < width - 1; ++x)
+                {
+                    const float p = a[static_cast<size_t>(y * width + x)];
+                    const float q = b[static_cast<size_t>((y + dy) * width + x + dx)];
+                    shared += std::min(p, q);
+                    all += std::max(p, q);
+                }
+            }
+            best = std::max(best, all > 0 ? shared / all : 0.0);
+        }
+    }
+    return best;
 }
 
 bool near(const QRect &a, const QRect &b, int pixels)

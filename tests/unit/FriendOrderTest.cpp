@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,8 @@ TEST_F(FriendOrderTest, NamesSortByTheirLastWordAsPeopleExpectUnderTheLetterItSt
         {"37", "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2", "#"}, // Cyrillic
         {"38", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", "#"},      // 王小明, one word
     };
-    std::vector<Entry> shuffled;
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        shuffled.push_back(expected[(i * 7 + 3) % expected.size()]);
-    }
+    std::vector<Entry> shuffled(expected.rbegin(), expected.rend());
+    std::rotate(shuffled.begin(), shuffled.begin() + 7, shuffled.end());
     std::vector<std::string> banners;
     const std::vector<std::string> ids = sortedIDs(shuffled, &banners);
     ASSERT_EQ(expected.size(), ids.size());
