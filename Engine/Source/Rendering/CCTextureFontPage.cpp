@@ -94,12 +94,12 @@ void CCTextureFontPage::placeGlyphs(const char *text, const Line &line, float si
 void CCTextureFontPage::renderText3D(const char *text, int length, float x, float y, float z, float size, bool centred)
 {
     // Names and titles come from outside: over-long text is cut, never refused.
-    Line lines[MaxLines];
-    const int count = layoutLines(text, length, size, lines);
     if (ClampTextLength(text, length) == 0)
     {
         return;
     }
+    Line lines[MaxLines];
+    const int count = layoutLines(text, length, size, lines);
 
     // The glyph quads wind the other way round from squares.
     glCullFace(GL_FRONT);
@@ -127,12 +127,12 @@ void CCTextureFontPage::renderText3D(const char *text, int length, float x, floa
 
 void CCTextureFontPage::renderText2D(const char *text, int length, float x, float y, bool centred, float size)
 {
-    Line lines[MaxLines];
-    const int count = layoutLines(text, length, size, lines);
     if (ClampTextLength(text, length) == 0)
     {
         return;
     }
+    Line lines[MaxLines];
+    const int count = layoutLines(text, length, size, lines);
     float widest = 0.0f;
     for (int i = 0; i < count; ++i)
     {
