@@ -1,5 +1,7 @@
 #include "GraphReplies.h"
 
+#include "Tools/CCTextCollator.h"
+
 #include <jansson.h>
 #include <string.h>
 
@@ -106,19 +108,105 @@ bool ParseFriends(const char *body, CCList<FriendData *> &friends, int maximum)
     return true;
 }
 
+const char *BannerLabel(int banner)
+{
+    static const char *const labels[BannerCount] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N",
+                                                    "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "#"};
+    return banner >= 0 && banner < BannerCount ? labels[banner] : "#";
+}
+
+int BannerOf(const char *lastName)
+{
+    const char letter = CCTextCollator::InitialLetter(lastName);
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : BannerCount - 1;
+}
+
+// Ids are numbers as text: a shorter one is a smaller number.
+static int compareIDs(const CCText &a, const CCText &b)
+{
+    if (a.length != b.length)
+    {
+        return a.length < b.length ? -1 : 1;
+    }
+    return strcmp(a.get(), b.get());
+}
+
+// Sorts friends by banner, ranks of last name and name, and id; the ranks are indexed like
+// friends.
+static void sortByRanks(CCList<FriendData *> &friends, const std::vector<int> &lastNameRanks,
+                        const std::vector<int> &nameRanks)
+{
+    std::vector<int> order(static_cast<size_t>(friends.length));
+    for (int i = 0; i < friends.length; ++i)
+    {
+        order[static_cast<size_t>(i)] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b)
+                     {
+                         const FriendData *first = friends.items[a];
+                         const FriendData *second = friends.items[b];
+                         if (first->banner != second->banner)
+                         {
+                             return first->banner < second->banner;
+                         }
+                         if (lastNameRanks[static_cast<size_t>(a)] != lastNameRanks[static_cast<size_t>(b)])
+                         {
+                             return lastNameRanks[static_cast<size_t>(a)] < lastNameRanks[static_cast<size_t>(b)];
+                         }
+                         if (nameRanks[static_cast<size_t>(a)] != nameRanks[static_cast<size_t>(b)])
+                         {
+                             return nameRanks[static_cast<size_t>(a)] < nameRanks[static_cast<size_t>(b)];
+                         }
+                         return compareIDs(first->id, second->id) < 0;
+                     });
+    std::vector<FriendData *> sorted;
+    sorted.reserve(order.size());
+    for (const int index : order)
+    {
+        sorted.push_back(friends.items[index]);
+    }
+    for (size_t i = 0; i < sorted.size(); ++i)
+    {
+        friends.items[i] = sorted[i];
+    }
+}
+
 bool FriendBefore(const FriendData *a, const FriendData *b)
 {
-    const int byLastName = strcmp(a->lastName.get(), b->lastName.get());
-    if (byLastName != 0)
+    const int bannerA = BannerOf(a->lastName.get()), bannerB = BannerOf(b->lastName.get());
+    if (bannerA != bannerB)
     {
-        return byLastName < 0;
+        return bannerA < bannerB;
     }
-    return strcmp(a->name.get(), b->name.get()) < 0;
+    std::vector<int> ranks;
+    CCTextCollator::Rank({a->lastName.get(), b->lastName.get(), a->name.get(), b->name.get()}, ranks);
+    if (ranks[0] != ranks[1])
+    {
+        return ranks[0] < ranks[1];
+    }
+    if (ranks[2] != ranks[3])
+    {
+        return ranks[2] < ranks[3];
+    }
+    return compareIDs(a->id, b->id) < 0;
 }
 
 void SortFriends(CCList<FriendData *> &friends)
 {
-    std::stable_sort(friends.begin(), friends.end(), FriendBefore);
+    std::vector<const char *> lastNames, names;
+    lastNames.reserve(static_cast<size_t>(friends.length));
+    names.reserve(static_cast<size_t>(friends.length));
+    for (FriendData *person : friends)
+    {
+        person->banner = BannerOf(person->lastName.get());
+        lastNames.push_back(person->lastName.get());
+        names.push_back(person->name.get());
+    }
+    std::vector<int> lastNameRanks, nameRanks;
+    CCTextCollator::Rank(lastNames, lastNameRanks);
+    CCTextCollator::Rank(names, nameRanks);
+    sortByRanks(friends, lastNameRanks, nameRanks);
 }
 
 bool MoveFormerFriends(CCList<FriendData *> &previous, const CCList<FriendData *> &current,

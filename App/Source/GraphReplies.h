@@ -8,6 +8,7 @@
 #include "Tools/CCBaseTypes.h"
 
 #include <string>
+#include <vector>
 
 struct FriendData
 {
@@ -15,6 +16,8 @@ struct FriendData
     CCText name;
     // The last blank-separated word of name.
     CCText lastName;
+    // The banner the friend is filed under (GraphReplies::BannerOf), set by SortFriends.
+    int banner = 0;
 };
 
 // One photo of a list, with the addresses the service gave for it.
@@ -46,12 +49,24 @@ namespace GraphReplies
 // The service answers at most this many friends in one reply.
 constexpr int MaximumFriends = 5000;
 
+// The friends list's banners: "A" to "Z", then "#" for everyone whose last name starts with no
+// letter of A to Z, accents aside (another script, a digit, a symbol).
+constexpr int BannerCount = 27;
+const char *BannerLabel(int banner);
+// The banner of a last name: that of the letter its first character is based on, with accents
+// and case folded (Ångström and ångström under "A", Øberg under "O"), or "#".
+int BannerOf(const char *lastName);
+
 // Appends the entries of a friends reply that carry both "id" (not empty) and "name" as strings, at most
 // maximum of them, in the reply's order. False, with nothing added, when the body holds no
 // "data" list: such a reply says nothing about who the friends are.
 bool ParseFriends(const char *body, CCList<FriendData *> &friends, int maximum = MaximumFriends);
-// The list's order: last name, then name, byte by byte.
+// The list's order, as people expect it: by banner, so that everyone stands under their letter
+// and "#" comes last; within a banner by last name, then by the whole name, both in the order
+// of the system's locale; then by id, so that the order is total.
 bool FriendBefore(const FriendData *a, const FriendData *b);
+// Sorts the list in that order and sets every entry's banner. Each name is analysed once, so
+// thousands of friends stay cheap.
 void SortFriends(CCList<FriendData *> &friends);
 // Moves every entry of previous whose id is not in current to the end of former, keeping their
 // order; true when any moved.

@@ -1,6 +1,7 @@
 #include "SceneAlphabetMenu.h"
 
 #include "CCEngine.h"
+#include "GraphReplies.h"
 #include "Objects/CCTile3DButton.h"
 #include "Rendering/CCModelText.h"
 #include "Tools/CCCameraAppUI.h"
@@ -91,12 +92,11 @@ void SceneAlphabetMenu::setup()
     backgroundTile->setTileScale(CCVector3(1.0f, 1.0f, 1.0f), false);
     backgroundTile->drawOrder = 99;
 
-    for (int c = 'A'; c <= 'Z'; ++c)
+    // The friends list's banners, "#" after "Z"; the strip shares its height equally among them.
+    for (int index = 0; index < GraphReplies::BannerCount; ++index)
     {
-        char text[2];
-        snprintf(text, sizeof(text), "%c", c);
         CCTile3DButton *tile = new CCTile3DButton(this);
-        tile->setupTextTile(text, 1.0f, true, false);
+        tile->setupTextTile(GraphReplies::BannerLabel(index), 1.0f, true, false);
         tile->touchSlideAllowed = true;
         tile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
         tiles.add(tile);
@@ -144,7 +144,7 @@ void SceneAlphabetMenu::beginOrientationUpdate()
     }
     backgroundTile->setupTile(width, height);
 
-    // Bands of equal height from the top edge ("A") to the bottom edge ("Z"), without gaps.
+    // Bands of equal height from the top edge ("A") to the bottom edge ("#"), without gaps.
     const float band = letterTiles.length > 0 ? height / static_cast<float>(letterTiles.length) : 0.0f;
     float top = height * 0.5f;
     for (CCTile3DButton *tile : letterTiles)

@@ -1,5 +1,6 @@
-// The A to Z index strip beside the friends list. A finger pressing a letter or sliding along
-// the strip reports every letter it enters; the letter under the finger shows in bold.
+// The A to Z index strip beside the friends list, with "#" after "Z". A finger pressing a letter
+// or sliding along the strip reports every letter it enters; the letter under the finger shows
+// in bold.
 #ifndef SCENEALPHABETMENU_H
 #define SCENEALPHABETMENU_H
 
@@ -34,7 +35,7 @@ public:
     void letterPressed(CCTile3DButton *tile);
 
     CCTile3DButton *backgroundTile = nullptr;
-    // Not owned (objects of the scene): index 0 is "A", 25 is "Z".
+    // Not owned (objects of the scene): index 0 is "A", 25 is "Z", 26 is "#".
     CCList<CCTile3DButton *> letterTiles;
     // Not owned; may be null.
     AlphabetCallback *alphabetCallback = nullptr;

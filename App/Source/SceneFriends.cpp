@@ -168,12 +168,10 @@ void SceneFriends::setup()
     };
     logoutTile->releaseCallbacks.add(new TilePressedCallback(this));
 
-    for (int c = 'A'; c <= 'Z'; ++c)
+    for (int index = 0; index < GraphReplies::BannerCount; ++index)
     {
-        char letter[2];
-        snprintf(letter, sizeof(letter), "%c", c);
         CCTile3DButton *banner = new CCTile3DButton(this);
-        banner->setupTile(1.0f, 1.0f, letter);
+        banner->setupTile(1.0f, 1.0f, GraphReplies::BannerLabel(index));
         banner->drawOrder = 201;
         banner->setTileTexture("Resources/button.png", Resource_Packaged, false, true);
         banner->setTileColour(CCColour(0.5f, 0.75f, 1.0f, 1.0f), false);
@@ -408,11 +406,11 @@ void SceneFriends::layoutTiles()
     for (int i = 1; i < friendTiles.length; ++i)
     {
         TileProfile *tile = friendTiles.items[i];
-        const char initial = tile->lastName.get()[0];
-        if (nextBanner < letterBanners.length && (lastBanner == -1 || initial != 'A' + lastBanner))
+        const int initial = tile->banner;
+        if (nextBanner < letterBanners.length && (lastBanner == -1 || initial != lastBanner))
         {
-            // Banners down to this friend's initial; letters nobody has get an empty one, and
-            // an initial that is no capital letter takes all that are left.
+            // Banners down to this friend's; letters nobody has get an empty one, and a friend
+            // out of order takes all that are left.
             float y = rowY - size * 0.5f;
             while (nextBanner < letterBanners.length)
             {
@@ -421,7 +419,7 @@ void SceneFriends::layoutTiles()
                 letter->setPosition(0.0f, y, 0.0f);
                 y -= letter->collisionBounds.y;
                 lastBanner = nextBanner++;
-                if (initial == 'A' + lastBanner)
+                if (initial == lastBanner)
                 {
                     break;
                 }
@@ -641,7 +639,7 @@ void SceneFriends::scrollCameraToTop()
 
 void SceneFriends::alphabetPressed(int index)
 {
-    CCAssert(index >= 0 && index < 26 && index < letterBanners.length, friendsFile, 1057);
+    CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
     camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
     lockCameraView();
     alphabetJump = true;

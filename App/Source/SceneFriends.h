@@ -1,5 +1,5 @@
 // The home screen after login: the user's own tile and every friend, sorted by last name under
-// letter banners A to Z, with a logout button, pull-to-refresh, the A to Z strip beside it and a
+// letter banners A to Z and "#", with a logout button, pull-to-refresh, the A to Z strip beside it and a
 // scroll bar. Tapping a friend opens their profile in place of the list. Friends who have left
 // the friend list since the last refresh are added to "cache/formerFriends.txt".
 #ifndef SCENEFRIENDS_H
@@ -56,7 +56,7 @@ public:
     void loadFormerFriends();
     void saveFormerFriends();
 
-    // Sort order of the list: last name, then name, byte by byte.
+    // Sort order of the list (GraphReplies::FriendBefore).
     static bool FriendBefore(const FriendData *a, const FriendData *b);
 
     SceneMainMenu *mainMenu;
@@ -73,7 +73,7 @@ public:
     // The own tile first, then one per friend in list order; objects of the scene.
     CCList<TileProfile *> friendTiles;
     TileSocial *logoutTile = nullptr;
-    // "A" to "Z".
+    // "A" to "Z", then "#".
     CCList<CCTile3DButton *> letterBanners;
     bool alphabetJump = false;
     float photoTimer = 0.0f;

@@ -1,6 +1,7 @@
 #include "TileProfile.h"
 
 #include "CCEngine.h"
+#include "GraphReplies.h"
 #include "Rendering/CCModelBase.h"
 #include "Rendering/CCPrimitives.h"
 #include "Rendering/CCTextureManager.h"
@@ -191,6 +192,7 @@ void TileProfile::setName(const char *newName)
     }
     name = newName;
     CCText::lastWord(newName, lastName);
+    banner = GraphReplies::BannerOf(lastName.get());
 }
 
 void TileProfile::setTileSize(float width, float height)

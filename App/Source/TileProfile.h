@@ -74,6 +74,8 @@ public:
     CCText name;
     // The last blank-separated word of name: what the friends list sorts and indexes by.
     CCText lastName;
+    // The friends list's banner of lastName (GraphReplies::BannerOf).
+    int banner = 0;
     // -1: no picture request pending; -2: the picture (or its failure) has arrived; otherwise
     // the priority of the pending request.
     int photoPriority = -1;

@@ -55,6 +55,8 @@ CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
     gView = this;
     clock.start();
     CCEngine::SetClock(&viewClock);
+    CCTextShaper::SetShaper(&textShaper);
+    CCTextCollator::SetCollator(&textCollator);
     idleTimer.setSingleShot(true);
     idleTimer.setTimerType(Qt::PreciseTimer);
     connect(&idleTimer, &QTimer::timeout, this,
@@ -82,6 +84,14 @@ CCGLView::~CCGLView()
     if (gView == this)
     {
         gView = nullptr;
+    }
+    if (CCTextShaper::GetShaper() == &textShaper)
+    {
+        CCTextShaper::SetShaper(nullptr);
+    }
+    if (CCTextCollator::GetCollator() == &textCollator)
+    {
+        CCTextCollator::SetCollator(nullptr);
     }
 }
 

@@ -1,9 +1,12 @@
-// The OpenGL view: owns the drawing surface, the engine's clock, and drives every frame.
+// The OpenGL view: owns the drawing surface, the engine's clock and text services, and drives
+// every frame.
 #ifndef CCGLVIEW_H
 #define CCGLVIEW_H
 
 #include "CCMainWindow.h"
+#include "Rendering/CCDeviceTextShaper.h"
 #include "Tools/CCControls.h"
+#include "Tools/CCDeviceTextCollator.h"
 
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
@@ -27,6 +30,9 @@ public:
 
     bool touchActive = false;
     QElapsedTimer clock;
+    // Installed in the engine while the view exists: text outside ASCII, the order of names.
+    CCDeviceTextShaper textShaper;
+    CCDeviceTextCollator textCollator;
 
     // The last mouse position, as the one-finger touch of the desktop.
     static CCScreenTouch mouseTouch;

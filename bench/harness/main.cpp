@@ -36,6 +36,8 @@ struct Options
     bool perf = false;
     double stillSeconds = 5.0;
     QString out;
+    // The stand-in's name set for the people and albums of the caches (sample, ascii, mixed).
+    QString names = QStringLiteral("sample");
 };
 
 struct Paths
@@ -608,7 +610,7 @@ bool copyFolder(const QString &from, const QString &to)
 // A root folder of its own: the program and its resources, a "settings.ini" that points at a
 // service address nothing listens on and asks for the report, and the cache the stand-in
 // writes for a warm start.
-bool prepareRoot(const Paths &paths, const QString &root, int friends, QString &error)
+bool prepareRoot(const Paths &paths, const QString &root, int friends, const QString &names, QString &error)
 {
     QDir(root).removeRecursively();
     if (!QDir().mkpath(root) || !QFile::copy(paths.program, root + QStringLiteral("/glimmerbox")) ||
@@ -620,7 +622,7 @@ bool prepareRoot(const Paths &paths, const QString &root, int friends, QString &
     QProcess standin;
     standin.setProcessChannelMode(QProcess::MergedChannels);
     standin.start(paths.standin, {QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--friends"),
-                                  QString::number(friends), QStringLiteral("--write-settings"),
+                                  QString::number(friends), QStringLiteral("--names"), names, QStringLiteral("--write-settings"),
                                   root + QStringLiteral("/settings.ini"), QStringLiteral("--write-cache"), root});
     if (!standin.waitForFinished(600000) || standin.exitCode() != 0)
     {
@@ -764,6 +766,12 @@ bool parseOptions(const QStringList &arguments, Options &options)
             options.out = QDir(value).absolutePath();
             ++i;
         }
+        else if (argument == QLatin1String("--names") &&
+                 (value == QLatin1String("sample") || value == QLatin1String("ascii") || value == QLatin1String("mixed")))
+        {
+            options.names = value;
+            ++i;
+        }
         else if (argument == QLatin1String("--perf"))
         {
             options.perf = true;
@@ -842,7 +850,7 @@ int main(int argc, char **argv)
     if (!parseOptions(application.arguments(), options))
     {
         fprintf(stderr, "usage: glimmerbox-bench [--sizes 100,1000,5000] [--only program|peer] [--still SECONDS] "
-                        "[--out FOLDER] [--perf]\n");
+                        "[--out FOLDER] [--names sample|ascii|mixed] [--perf]\n");
         return 2;
     }
     Paths paths;
@@ -867,7 +875,7 @@ int main(int argc, char **argv)
         const QString root = paths.out + QStringLiteral("/root-%1").arg(size);
         QString error;
         say(QStringLiteral("%1 friends: writing the warm cache").arg(size));
-        if (!prepareRoot(paths, root, size, error))
+        if (!prepareRoot(paths, root, size, options.names, error))
         {
             say(error);
             return 1;
@@ -916,6 +924,7 @@ int main(int argc, char **argv)
         sizeList.append(size);
     }
     json.insert(QStringLiteral("sizes"), sizeList);
+    json.insert(QStringLiteral("names"), options.names);
     for (const auto &[who, bySize] : results)
     {
         QJsonObject perSize;

@@ -4,8 +4,10 @@
 #ifndef PROGRAMDRIVER_H
 #define PROGRAMDRIVER_H
 
+#include "GraphReplies.h"
 #include "StandinHarness.h"
 #include "TestSupport.h"
+#include "Tools/CCDeviceTextCollator.h"
 #include "X11Window.h"
 
 #include <QDir>
@@ -55,9 +57,12 @@ struct Friend
     QString id;
     QByteArray name;
     QByteArray lastName;
+    // The banner the list shows the friend under: 0 "A" to 25 "Z", 26 "#".
+    int banner = 0;
 };
 
-// The friends of the cached friends reply, in the list's order (last name, then name, bytes).
+// The friends of the cached friends reply, in the list's order: the program's own sort with the
+// collation of this machine's locale, as the program uses it.
 inline std::vector<Friend> cachedFriends(const QString &root)
 {
     QFile file(root + "/cache/api/me.friends.txt");
@@ -68,20 +73,18 @@ inline std::vector<Friend> cachedFriends(const QString &root)
     }
     QByteArray body = file.readAll();
     body.chop(body.endsWith('\0') ? 1 : 0);
-    for (const QJsonValue &entry : QJsonDocument::fromJson(body).object().value("data").toArray())
+    CCList<FriendData *> friends;
+    GraphReplies::ParseFriends(body.constData(), friends);
+    CCTextCollator *before = CCTextCollator::GetCollator();
+    CCDeviceTextCollator collator;
+    CCTextCollator::SetCollator(&collator);
+    GraphReplies::SortFriends(friends);
+    CCTextCollator::SetCollator(before);
+    for (FriendData *entry : friends)
     {
-        Friend person;
-        person.id = entry.toObject().value("id").toString();
-        person.name = entry.toObject().value("name").toString().toUtf8();
-        person.lastName = person.name.mid(person.name.lastIndexOf(' ') + 1);
-        list.push_back(person);
+        list.push_back(Friend{entry->id.get(), entry->name.get(), entry->lastName.get(), entry->banner});
+        delete entry;
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Friend &a, const Friend &b)
-                     {
-                         const int byLast = strcmp(a.lastName.constData(), b.lastName.constData());
-                         return byLast != 0 ? byLast < 0 : strcmp(a.name.constData(), b.name.constData()) < 0;
-                     });
     return list;
 }
 
@@ -385,12 +388,10 @@ public:
     QByteArray transcript;
 };
 
-// How many banners stand above the first friend: those down to its initial, or all of them
-// for an initial that is no capital letter.
+// How many banners stand above the first friend: those down to its own.
 inline int bannersBefore(const Friend &first)
 {
-    const char initial = first.lastName.isEmpty() ? 0 : first.lastName[0];
-    return initial >= 'A' && initial <= 'Z' ? initial - 'A' + 1 : 26;
+    return first.banner + 1;
 }
 
 inline bool loginScreen(const QImage &shot, bool greyOwnTile)

@@ -15,6 +15,7 @@
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCFBApi.h"
+#include "Tools/CCTextCollator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,11 +189,11 @@ protected:
         QCoreApplication::sendEvent(gView, &event);
         position = at;
     }
-    // The middle of a letter's band in the view's logical pixels.
+    // The middle of a letter's band in the view's logical pixels: 27 bands, "#" after "Z".
     QPoint letter(int index) const
     {
         const double x = gView->width() * 0.95;
-        const double y = gView->height() * (0.05 + 0.85 * (index + 0.5) / 26.0);
+        const double y = gView->height() * (0.05 + 0.85 * (index + 0.5) / 27.0);
         return QPoint(static_cast<int>(x), static_cast<int>(y));
     }
     bool bold(int index) const
@@ -203,7 +204,7 @@ protected:
     std::vector<int> boldLetters() const
     {
         std::vector<int> list;
-        for (int i = 0; i < 26; ++i)
+        for (int i = 0; i < strip->letterTiles.length; ++i)
         {
             if (bold(i))
             {
@@ -231,6 +232,15 @@ TEST_F(AlphabetStripTest, ThePressedLetterIsReportedOnceAndShownBoldWhileHeld)
     nextFrames(20);
     EXPECT_EQ((std::vector<int>{2}), recorder.letters);
     EXPECT_TRUE(boldLetters().empty());
+
+    // The last band is "#", for names that start with no letter of A to Z.
+    ASSERT_EQ(27, strip->letterTiles.length);
+    EXPECT_STREQ("#", strip->letterTiles.items[26]->textModel->getText());
+    mouse(QEvent::MouseButtonPress, letter(26));
+    nextFrames(5);
+    mouse(QEvent::MouseButtonRelease, letter(26));
+    nextFrames(5);
+    EXPECT_EQ((std::vector<int>{2, 26}), recorder.letters);
 }
 
 TEST_F(AlphabetStripTest, SlidingReportsEveryLetterEnteredInOrderUntilTheFingerLeavesTheStrip)
@@ -326,12 +336,16 @@ TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
         60000));
     EXPECT_TRUE(QFile::exists(scratch.path() + "/cache/api/me.friends.txt"));
 
-    // Names in order, and the pictures of those in view arrive and replace their faces.
+    // Names in order under their banners, and the pictures of those in view arrive and replace
+    // their faces.
     for (int i = 2; i < friends->friendTiles.length; ++i)
     {
-        EXPECT_LE(strcmp(friends->friendTiles.items[i - 1]->lastName.get(),
-                         friends->friendTiles.items[i]->lastName.get()),
-                  0);
+        const TileProfile *before = friends->friendTiles.items[i - 1], *after = friends->friendTiles.items[i];
+        EXPECT_LE(before->banner, after->banner);
+        std::vector<int> ranks;
+        CCTextCollator::Rank({before->lastName.get(), after->lastName.get()}, ranks);
+        EXPECT_TRUE(before->banner < after->banner || ranks[0] <= ranks[1])
+            << before->name.get() << " before " << after->name.get();
     }
     TileProfile *own = friends->friendTiles.items[0];
     ASSERT_TRUE(waitFor([&] { return !own->name.isEmpty() && own->photoPriority == -2; }, 60000));

@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#ifdef GLIMMERBOX_GUI_APPLICATION
+#include <QGuiApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,12 @@ int main(int argc, char **argv)
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glimmerbox-test-bus");
     }
+#ifdef GLIMMERBOX_GUI_APPLICATION
+    // Tests that draw text themselves to compare with the screen need the fonts.
+    QGuiApplication application(argc, argv);
+#else
     QCoreApplication application(argc, argv);
+#endif
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

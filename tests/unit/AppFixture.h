@@ -13,6 +13,7 @@
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCDeviceControls.h"
+#include "Tools/CCDeviceTextCollator.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
 #include "Tools/CCURLManager.h"
@@ -84,6 +85,8 @@ public:
                                           "serviceDomain=" +
                                           domain + "\n");
         CCEngine::SetClock(&clock);
+        // Names in order as the program orders them.
+        CCTextCollator::SetCollator(&collator);
         engine = new AppTestEngine();
         engine->renderer = new FakeRenderer(480, 720);
         engine->skipRender = true;
@@ -102,6 +105,7 @@ public:
         delete engine;
         engine = nullptr;
         CCEngine::SetClock(nullptr);
+        CCTextCollator::SetCollator(nullptr);
         CCFBApi::ResetSettings();
         CCFileManager::SetRootOverride(nullptr);
     }
@@ -204,6 +208,7 @@ public:
 
     ScratchFolder scratch;
     FakeClock clock;
+    CCDeviceTextCollator collator{CCDeviceTextCollator::OrderLocale(QLocale::c())};
     AppTestEngine *engine = nullptr;
     CCDeviceControls *controls = nullptr;
     CCScreenTouch mouse;

@@ -1,3 +1,5 @@
+#include "Rendering/CCGlyphAtlas.h"
+#include "Rendering/CCTextShaper.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "TestSupport.h"
 
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -37,6 +40,7 @@ protected:
             case 'b': width = 0.625f, height = 1.0f; break;
             case 'c': width = 0.375f, height = 0.5f; break;
             case 'd': width = 0.75f, height = 0.625f; break;
+            case '?': width = 0.4f, height = 0.875f; break;
             case 0xC3: width = 9, height = 9; break; // never used: bytes of 128 and up have no glyph
             default: break;
             }
@@ -67,19 +71,124 @@ TEST_F(FontPageTest, WidthIsTheFirstLineAndHeightSumsTheTallestOfEachLine)
     EXPECT_NEAR((0.75f + 0 + 0.5f) * 2, height("a\n\nc"), 1e-4f);
 }
 
-TEST_F(FontPageTest, HighBytesAreReadUnsignedAndOnly0xC2DrawsGlyphZero)
+TEST_F(FontPageTest, WithoutAShaperEachCharacterOutsideAsciiIsTheQuestionMark)
 {
-    // "¡a": 0xC2 draws glyph 0, its second byte is skipped.
-    EXPECT_NEAR((0.25f + 0.5f) * 2, width("\xC2\xA1"
-                                              "a"), 1e-4f);
-    // "é": 0xC3 and its second byte draw nothing, whatever glyph 0xC3 holds in the table.
-    EXPECT_NEAR(0.5f * 2, width("\xC3\xA9"
-                                    "a"), 1e-4f);
+    ASSERT_EQ(nullptr, CCTextShaper::GetShaper());
+    // "¡a": the lead byte 0xC2 no longer draws glyph 0.
+    EXPECT_NEAR((0.4f + 0.5f) * 2, width("\xC2\xA1"
+                                         "a"),
+                1e-4f);
+    // "é", "€" and an emoji: one "?" each, whatever their length in bytes and whatever the table
+    // holds for their lead bytes.
+    EXPECT_NEAR((0.4f * 3 + 0.5f) * 2, width("\xC3\xA9"
+                                             "\xE2\x82\xAC"
+                                             "\xF0\x9F\x98\x80"
+                                             "a"),
+                1e-4f);
+    // A byte that continues no character is nothing.
+    EXPECT_NEAR(0.5f * 2, width("\x80"
+                                "a"),
+                1e-4f);
+    EXPECT_NEAR((0.75f + 0.875f) * 2, height("a\n\xC3\xA9"), 1e-4f);
     EXPECT_NEAR(0.0f, page.getCharacterWidth(0xFF, 1.0f), 1e-4f);
     EXPECT_NEAR(0.0f, page.getCharacterWidth('\n', 1.0f), 1e-4f);
     EXPECT_NEAR(0.5f, page.getCharacterWidth('a', 1.0f), 1e-4f);
-    EXPECT_EQ(&page.letters[0], page.getLetter(0xC2));
+    EXPECT_EQ(nullptr, page.getLetter(0xC2));
     EXPECT_EQ(nullptr, page.getLetter(0xC3));
+}
+
+namespace
+{
+// Lays a line out as one glyph a tenth of a unit wide per character, and counts its calls.
+struct CountingShaper : CCTextShaper
+{
+    bool shapeLine(const char *, const char *text, int length, CCShapedLine &line) override
+    {
+        shaped.push_back(std::string(text, static_cast<size_t>(length)));
+        line = CCShapedLine();
+        for (int i = 0; i < length; ++i)
+        {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            {
+                CCShapedGlyph glyph;
+                glyph.x = line.width;
+                line.glyphs.push_back(glyph);
+                line.width += 0.1f;
+            }
+        }
+        return true;
+    }
+    bool drawGlyph(int, unsigned, float, CCGlyphImage &) override { return false; }
+    std::vector<std::string> shaped;
+};
+
+class ShapedFontPageTest : public FontPageTest
+{
+protected:
+    void SetUp() override
+    {
+        FontPageTest::SetUp();
+        CCTextShaper::SetShaper(&shaper);
+    }
+    void TearDown() override { CCTextShaper::SetShaper(nullptr); }
+    CountingShaper shaper;
+};
+} // namespace
+
+TEST_F(ShapedFontPageTest, LinesOutsideAsciiAreMeasuredAsTheShaperLaysThemOutAsciiLinesAsThePageDoes)
+{
+    // The ASCII line from the page, the other whole from the shaper, ASCII letters included;
+    // it is as high as the page's tallest ASCII glyph.
+    EXPECT_NEAR((0.5f + 0.625f) * 2, width("ab\nZo\xC3\xAB"), 1e-4f);
+    EXPECT_NEAR(0.3f * 2, width("Zo\xC3\xAB\nab"), 1e-4f);
+    EXPECT_NEAR((1.0f + 1.0f) * 2, height("ab\nZo\xC3\xAB"), 1e-4f);
+    EXPECT_EQ(std::vector<std::string>{"Zo\xC3\xAB"}, shaper.shaped) << "ASCII never reaches the shaper, and a "
+                                                                        "line is laid out once however often "
+                                                                        "it is measured";
+
+    // Measured as drawn: cut before 2048 bytes, at a character boundary.
+    std::string accents;
+    for (int i = 0; i < 1500; ++i)
+    {
+        accents += "\xC3\xA9";
+    }
+    EXPECT_NEAR(1023 * 0.1f * 2, width(accents), 1e-2f);
+    EXPECT_EQ(2046u, shaper.shaped.back().size());
+}
+
+TEST_F(ShapedFontPageTest, TheLayoutsKeptAreBoundedAndTheOneUsedLongestAgoGoesFirst)
+{
+    const auto line = [](size_t i) { return "\xC3\xA9" + std::to_string(i); };
+    for (size_t i = 0; i <= CCShapedLineCache::Capacity; ++i)
+    {
+        width(line(i));
+    }
+    ASSERT_EQ(CCShapedLineCache::Capacity + 1, shaper.shaped.size());
+    width(line(CCShapedLineCache::Capacity));
+    EXPECT_EQ(CCShapedLineCache::Capacity + 1, shaper.shaped.size()) << "the newest is still kept";
+    width(line(0));
+    EXPECT_EQ(CCShapedLineCache::Capacity + 2, shaper.shaped.size()) << "the oldest had gone";
+}
+
+TEST(GlyphCache, TheGlyphDrawnLongestAgoGivesUpItsCell)
+{
+    CCGlyphCache cache(3);
+    EXPECT_EQ(-1, cache.use(1));
+    EXPECT_EQ(0, cache.add(1));
+    EXPECT_EQ(1, cache.add(2));
+    EXPECT_EQ(2, cache.add(3));
+    EXPECT_EQ(0, cache.use(1)) << "drawn again: now 2 is the one drawn longest ago";
+    EXPECT_EQ(1, cache.add(4));
+    EXPECT_EQ(-1, cache.use(2));
+    EXPECT_EQ(2, cache.use(3));
+    EXPECT_EQ(0, cache.add(5)) << "1 had waited longest since 3 and 4 were drawn";
+    EXPECT_EQ(-1, cache.use(1));
+    EXPECT_EQ(1, cache.use(4));
+    EXPECT_EQ(3, cache.used());
+    cache.clear();
+    EXPECT_EQ(0, cache.used());
+    EXPECT_EQ(-1, cache.use(4));
+    EXPECT_EQ(0, cache.add(4));
 }
 
 TEST_F(FontPageTest, MeasuringStopsAfterSixtyFourLines)

@@ -91,29 +91,39 @@ TEST_F(FriendsSceneTest, FriendsAreSortedByLastNameUnderTheirLettersBelowTheOwnT
     EXPECT_NEAR(friends->sceneTop, friends->camera->targetLookAtPending.y, 1e-3f);
 }
 
-TEST_F(FriendsSceneTest, InitialsThatAreNoCapitalLetterComeAfterEveryBanner)
+TEST_F(FriendsSceneTest, LastNamesAreFiledUnderTheLetterTheyStartWithAndTheRestUnderHashAfterZ)
 {
     SceneFriends *friends = openWithCachedFriends({{"1", "Ann Able"},
                                                    {"2", "Ed abel"},
                                                    {"3", "Zoe Zed"},
                                                    {"4", "Zephyr"},
                                                    {"5", "Bo \xC3\x98"
-                                                         "berg"}});
-    // Byte order: capitals, then lower case, then the bytes of other letters.
-    ASSERT_EQ((std::vector<std::string>{"Ann Able", "Zoe Zed", "Zephyr", "Ed abel",
+                                                         "berg"},
+                                                   {"6", "Agent 007"},
+                                                   {"7", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E"}});
+    ASSERT_EQ((std::vector<std::string>{"Ed abel", "Ann Able",
                                         "Bo \xC3\x98"
-                                        "berg"}),
+                                        "berg",
+                                        "Zoe Zed", "Zephyr", "Agent 007", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E"}),
               names(friends));
-    const CCTile3DButton *z = friends->letterBanners.items[25];
-    const TileProfile *abel = friends->friendTiles.items[4];
-    const TileProfile *oberg = friends->friendTiles.items[5];
-    EXPECT_NEAR(centreY(z) - banner / 2 - tile / 2, centreY(friends->friendTiles.items[2]), 1e-3f)
-        << "Z is placed over Zoe Zed and Zephyr";
-    EXPECT_NEAR(centreY(friends->friendTiles.items[3]), centreY(friends->friendTiles.items[2]), 1e-4f);
-    // "abel" has no banner of its own: it follows Zephyr in the same row, and so does "Øberg".
-    EXPECT_NEAR(centreY(friends->friendTiles.items[3]), centreY(abel), 1e-4f);
-    EXPECT_NEAR(37.5f, centreX(oberg), 1e-4f);
-    EXPECT_NEAR(centreY(abel), centreY(oberg), 1e-4f);
+    ASSERT_EQ(27, friends->letterBanners.length);
+    const auto tileOf = [&](int i) { return friends->friendTiles.items[i]; };
+    const auto bannerOf = [&](char letter)
+    { return friends->letterBanners.items[letter == '#' ? 26 : letter - 'A']; };
+    EXPECT_STREQ("#", bannerOf('#')->textModel->getText());
+    // Each group in a row of its own right under its banner.
+    const std::pair<char, std::vector<int>> groups[] = {{'A', {1, 2}}, {'O', {3}}, {'Z', {4, 5}}, {'#', {6, 7}}};
+    for (const auto &[letter, members] : groups)
+    {
+        SCOPED_TRACE(letter);
+        for (size_t k = 0; k < members.size(); ++k)
+        {
+            EXPECT_NEAR(centreY(bannerOf(letter)) - banner / 2 - tile / 2, centreY(tileOf(members[k])), 1e-3f);
+            EXPECT_NEAR(-37.5f + 25.0f * static_cast<float>(k), centreX(tileOf(members[k])), 1e-4f);
+        }
+    }
+    // "#" comes after "Z", right below its row.
+    EXPECT_NEAR(centreY(tileOf(5)) - tile / 2 - banner / 2, centreY(bannerOf('#')), 1e-3f);
 }
 
 TEST_F(FriendsSceneTest, OnlyAFreshFriendsListTellsWhoHasLeft)

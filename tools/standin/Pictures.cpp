@@ -60,11 +60,17 @@ void drawCaptionBand(QPainter &painter, const QRect &area, const QString &title,
     drawFittedText(painter, bottom, subtitle, bandHeight * 28 / 100, QFont::Normal);
 }
 
+// The first character of a word whole, even where it takes two UTF-16 units (an emoji).
+QString firstCharacter(const QString &word)
+{
+    return word.left(!word.isEmpty() && word.at(0).isHighSurrogate() ? 2 : 1);
+}
+
 QString initialsOf(const Person &person)
 {
-    QString initials = person.firstName.left(1);
+    QString initials = firstCharacter(person.firstName);
     if (!person.lastName.isEmpty())
-        initials += person.lastName.split(' ').last().left(1).toUpper();
+        initials += firstCharacter(person.lastName.split(' ').last()).toUpper();
     return initials;
 }
 

@@ -29,6 +29,32 @@ const char *const AlbumNames[] = {
     "Road trip", "New flat", "Concert", "Beach day", "Garden", "Ski week in Zürich",
     "Graduation", "Festival", "Family", "Weekend away", "Snow!", "Street food", "Old photos",
 };
+// People and albums in other scripts: Greek, Cyrillic, Arabic and Hebrew (right to left),
+// Devanagari (conjuncts), Chinese, Japanese and Korean, an emoji; first name, then last name
+// (empty for a single name).
+const char *const WorldNames[][2] = {
+    {"Νίκος", "Παπαδόπουλος"}, {"Дмитрий", "Иванов"}, {"محمد", "العلي"}, {"נועה", "לוי"},
+    {"प्रिया", "शर्मा"}, {"王小明", ""}, {"花子", "山田"}, {"김민준", ""}, {"Sunny", "😀"},
+    {"Ελένη", "Γεωργίου"}, {"Анна", "Смирнова"}, {"فاطمة", "حسن"}, {"דוד", "כהן"},
+    {"राहुल", "क्षत्रिय"}, {"李娜", ""}, {"さくら", "佐藤"}, {"서연", "이"}, {"Mei", "🌸"},
+};
+const char *const WorldAlbumNames[] = {
+    "Καλοκαίρι 2011", "Летний отдых", "رحلة إلى دبي", "חופשה באילת", "दिवाली", "春节",
+    "お花見", "제주도 여행", "Ünterwegs 🎉", "Ελληνικά νησιά", "Москва", "عيد ميلاد",
+};
+// Names in ASCII alone, for measuring against names in many scripts.
+const char *const AsciiFirstNames[] = {"Anna", "Ben", "Chloe", "David", "Elena", "Finn", "Greta", "Hugo", "Ingrid", "Jonas",
+                                       "Kira", "Liam", "Maja", "Noah", "Olivia", "Pablo", "Quinn", "Rosa"};
+const char *const AsciiLastNames[] = {"Andersen", "Baker", "Costa", "Dvorak", "Eriksson", "Fischer", "Garcia", "Hughes",
+                                      "Ivanova", "Jensen", "Kowalski", "Larsen", "Muller", "Novak", "OBrien", "Pereira",
+                                      "Quint", "Rossi"};
+const char *const AsciiAlbumNames[] = {"Profile Pictures", "Mobile Uploads", "Wall Photos", "Summer 2011", "Holiday in Crete",
+                                       "Birthday", "Hiking", "Wedding"};
+// The sample's fixed people in other scripts: friends 13 to 21, so that graphs of up to 12
+// friends stay as they were.
+constexpr int FirstWorldFriend = 13;
+constexpr int WorldFriends = 9;
+
 const char *const Captions[] = {
     "Sunset", "Us!", "Best day ever", "Look who's here", "Crêpes for breakfast",
     "Made it to the top", "Too much cake", "Rainy afternoon", "The view", "Road ahead",
@@ -86,9 +112,10 @@ void SocialGraph::sortByTimeDescending(std::vector<Id> &ids) const
     std::sort(ids.begin(), ids.end(), [this](Id a, Id b) { return timeOf(a) > timeOf(b); });
 }
 
-void SocialGraph::generate(quint32 newSeed, int friendCount)
+void SocialGraph::generate(quint32 newSeed, int friendCount, NameSet names)
 {
     seed = newSeed;
+    nameSet = names;
     friendCount = std::clamp(friendCount, 0, MaxFriends);
     people.clear();
     albums.clear();
@@ -125,16 +152,30 @@ Person &SocialGraph::newPerson(quint32 personSeed, int index, int friendCount)
     Random random(personSeed);
     Person person;
     person.id = PersonBase + Id(people.size());
-    person.firstName = QString::fromUtf8(FirstNames[random.below(countOf(FirstNames))]);
-    person.lastName = QString::fromUtf8(LastNames[random.below(countOf(LastNames))]);
+    // Each name takes one draw whichever set it comes from, so the name set changes nothing
+    // else about the person.
+    const quint64 first = random.next();
+    const quint64 last = random.next();
+    person.firstName = QString::fromUtf8(FirstNames[first % quint64(countOf(FirstNames))]);
+    person.lastName = QString::fromUtf8(LastNames[last % quint64(countOf(LastNames))]);
+    if (nameSet == NameSet::Ascii) {
+        person.firstName = QString::fromUtf8(AsciiFirstNames[first % quint64(countOf(AsciiFirstNames))]);
+        person.lastName = QString::fromUtf8(AsciiLastNames[last % quint64(countOf(AsciiLastNames))]);
+    } else if (nameSet == NameSet::Mixed && first % 2 == 0) {
+        person.firstName = QString::fromUtf8(WorldNames[last % quint64(countOf(WorldNames))][0]);
+        person.lastName = QString::fromUtf8(WorldNames[last % quint64(countOf(WorldNames))][1]);
+    } else if (nameSet == NameSet::Sample && index >= FirstWorldFriend && index < FirstWorldFriend + WorldFriends) {
+        person.firstName = QString::fromUtf8(WorldNames[index - FirstWorldFriend][0]);
+        person.lastName = QString::fromUtf8(WorldNames[index - FirstWorldFriend][1]);
+    }
     person.hasPicture = !random.chance(12);
     // A few fixed people so that every sample graph of a useful size shows the awkward cases:
     // accents, a single name, a person without a picture.
     if (index == 0)
         person.hasPicture = true;
     if (index == 1) {
-        person.firstName = QStringLiteral("José");
-        person.lastName = QStringLiteral("Núñez");
+        person.firstName = QString::fromUtf8(nameSet == NameSet::Ascii ? "Jose" : "José");
+        person.lastName = QString::fromUtf8(nameSet == NameSet::Ascii ? "Nunez" : "Núñez");
         person.hasPicture = true;
     } else if (index == 2) {
         person.firstName = QStringLiteral("Zephyr");
@@ -156,7 +197,13 @@ void SocialGraph::generateAlbums(Person &owner, quint32 personSeed, int friendCo
         Album album;
         album.id = AlbumBase + Id(albums.size());
         album.owner = owner.id;
-        album.name = QString::fromUtf8(AlbumNames[random.below(countOf(AlbumNames))]);
+        const quint64 name = random.next();
+        album.name = QString::fromUtf8(AlbumNames[name % quint64(countOf(AlbumNames))]);
+        const bool worldOwner = owner.id - PersonBase >= FirstWorldFriend && owner.id - PersonBase < FirstWorldFriend + WorldFriends;
+        if (nameSet == NameSet::Ascii)
+            album.name = QString::fromUtf8(AsciiAlbumNames[name % quint64(countOf(AsciiAlbumNames))]);
+        else if ((nameSet == NameSet::Mixed && name % 2 == 0) || (nameSet == NameSet::Sample && worldOwner))
+            album.name = QString::fromUtf8(WorldAlbumNames[name % quint64(countOf(WorldAlbumNames))]);
         quint32 state = quint32(random.next());
         album.time = uniqueTime(state, Epoch, Span);
         // Most albums fit one page of 12; a quarter need two to four pages.

@@ -51,13 +51,18 @@ struct Photo
 
 enum class Kind { None, Person, Album, Photo };
 
+// Which names people and albums get: the sample's mix (mostly Latin, accents, and from 13
+// friends on a few in other scripts), plain ASCII only, or names in many scripts throughout.
+enum class NameSet { Sample, Ascii, Mixed };
+
 class SocialGraph
 {
 public:
     static constexpr int MaxFriends = 5000;
 
-    // The user is the first person; friends follow. Deterministic for (seed, friendCount).
-    void generate(quint32 seed, int friendCount);
+    // The user is the first person; friends follow. Deterministic for (seed, friendCount,
+    // names); the name set changes names only, never ids, times, albums, photos or tags.
+    void generate(quint32 seed, int friendCount, NameSet names = NameSet::Sample);
 
     Id user() const { return userId; }
     Kind kindOf(Id id) const;
@@ -98,6 +103,7 @@ public:
 
 private:
     Person &newPerson(quint32 personSeed, int index, int friendCount);
+    NameSet nameSet = NameSet::Sample;
     void generateAlbums(Person &owner, quint32 personSeed, int friendCount);
     qint64 uniqueTime(quint32 &state, qint64 from, qint64 span);
     void sortByTimeDescending(std::vector<Id> &ids) const;

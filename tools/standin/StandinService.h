@@ -35,6 +35,7 @@ struct Options
     bool httpsPictures = false;
     quint32 seed = 1;
     int friends = 40;
+    NameSet names = NameSet::Sample;
     QString email = QStringLiteral("demo@glimmerbox.test");
     QString password = QStringLiteral("glimmer-demo");
     QString clientId; // empty: any client id is accepted

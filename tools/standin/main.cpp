@@ -102,10 +102,11 @@ int main(int argc, char **argv)
     QCommandLineOption expiresIn(QStringLiteral("expires-in"), QStringLiteral("Lifetime of issued tokens in seconds; 0 never expires (5184000)."), QStringLiteral("seconds"), QStringLiteral("5184000"));
     QCommandLineOption writeSettings(QStringLiteral("write-settings"), QStringLiteral("Write a settings.ini that points the program at this service."), QStringLiteral("path"));
     QCommandLineOption writeCache(QStringLiteral("write-cache"), QStringLiteral("Write the cache folder of a warm start below this root folder, then stop."), QStringLiteral("root"));
+    QCommandLineOption names(QStringLiteral("names"), QStringLiteral("Names of people and albums: sample, ascii or mixed (sample)."), QStringLiteral("set"), QStringLiteral("sample"));
     QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print a line for every request (tokens redacted)."));
     QCommandLineOption exitWithParent(QStringLiteral("exit-with-parent"), QStringLiteral("Stop when the process that started this one ends."));
     parser.addOptions({host, port, pictureHost, picturePort, https, httpsPort, httpsPictures, seed, friends, email, password, clientId,
-                       expiresIn, writeSettings, writeCache, verbose, exitWithParent});
+                       expiresIn, writeSettings, writeCache, names, verbose, exitWithParent});
     parser.process(application);
 
     if (!parser.positionalArguments().isEmpty())
@@ -133,6 +134,15 @@ int main(int argc, char **argv)
     options.https = parser.isSet(https) || parser.isSet(httpsPort);
     options.httpsPictures = parser.isSet(httpsPictures);
     options.settingsPath = parser.value(writeSettings);
+    const QString nameSet = parser.value(names);
+    if (nameSet == QLatin1String("sample"))
+        options.names = standin::NameSet::Sample;
+    else if (nameSet == QLatin1String("ascii"))
+        options.names = standin::NameSet::Ascii;
+    else if (nameSet == QLatin1String("mixed"))
+        options.names = standin::NameSet::Mixed;
+    else
+        return usageError(QStringLiteral("--names must be sample, ascii or mixed"));
     options.verbose = parser.isSet(verbose);
     options.exitWithParent = parser.isSet(exitWithParent);
 

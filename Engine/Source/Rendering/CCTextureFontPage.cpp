@@ -1,8 +1,10 @@
 #include "CCTextureFontPage.h"
 
 #include "CCEngine.h"
+#include "CCGlyphAtlas.h"
 #include "CCOpenGL.h"
 #include "CCRenderer.h"
+#include "CCTextShaper.h"
 #include "CCTextureManager.h"
 
 // Points the texture coordinates of the next square at a glyph's rectangle in the page.
@@ -19,59 +21,105 @@ static void useGlyphTexCoords(const CCTextureFontPage::Letter &letter, float *te
     GLTexCoordPointer(texCoords);
 }
 
-void CCTextureFontPage::renderText3D(const char *text, int length, float x, float y, float z, float size, bool centred)
+static void useAtlasTexCoords(const CCGlyphAtlas::Glyph &glyph, float *texCoords)
 {
-    // Names and titles come from outside: over-long text is cut, never refused.
-    length = ClampTextLength(text, length);
-    if (length == 0)
+    texCoords[0] = glyph.start[0];
+    texCoords[1] = glyph.start[1];
+    texCoords[2] = glyph.end[0];
+    texCoords[3] = glyph.start[1];
+    texCoords[4] = glyph.start[0];
+    texCoords[5] = glyph.end[1];
+    texCoords[6] = glyph.end[0];
+    texCoords[7] = glyph.end[1];
+    GLTexCoordPointer(texCoords);
+}
+
+static CCGlyphAtlas *glyphAtlas()
+{
+    return gEngine != nullptr && gEngine->textureManager != nullptr ? gEngine->textureManager->getGlyphAtlas()
+                                                                   : nullptr;
+}
+
+// Where each glyph of a line goes: the page's glyphs one after the other, the shaper's at
+// their own positions. Calls place(x, y, width, height) in line-box terms (x right, y down from
+// the top of the line, at the text's size) with the glyph's texture coordinates set and its
+// texture bound.
+template <typename Place>
+void CCTextureFontPage::placeGlyphs(const char *text, const Line &line, float size, bool &pageBound,
+                                    Place place)
+{
+    static float texCoords[8];
+    if (line.shaped != nullptr)
     {
+        CCGlyphAtlas *atlas = glyphAtlas();
+        if (atlas == nullptr)
+        {
+            return;
+        }
+        atlas->bind();
+        pageBound = false;
+        for (const CCShapedGlyph &shaped : line.shaped->glyphs)
+        {
+            const CCGlyphAtlas::Glyph *glyph = atlas->use(shaped.face, shaped.glyph);
+            if (glyph == nullptr)
+            {
+                continue;
+            }
+            useAtlasTexCoords(*glyph, texCoords);
+            place((shaped.x + glyph->left) * size, (line.shaped->baseline + shaped.y + glyph->top) * size,
+                  glyph->width * size, glyph->height * size);
+        }
         return;
     }
-
-    // The glyph quads wind the other way round from squares.
-    glCullFace(GL_FRONT);
-    bindTexturePage();
-
-    float widths[MaxLines], heights[MaxLines];
-    const int lines = measureLines(text, length, size, widths, heights);
-    float totalHeight = 0.0f;
-    for (int i = 0; i < lines; ++i)
+    if (!pageBound)
     {
-        totalHeight += heights[i];
+        bindTexturePage();
+        pageBound = true;
     }
-
-    static float texCoords[8];
-    int line = 0;
-    float lineTop = y + totalHeight * 0.5f;
-    float cx = centred ? x - widths[0] * 0.5f : x;
-    for (int i = 0; i < length; ++i)
+    float x = 0.0f;
+    for (int i = line.start; i < line.end; ++i)
     {
-        const unsigned char character = static_cast<unsigned char>(text[i]);
-        if (character == 0)
-        {
-            break;
-        }
-        if (character == '\n')
-        {
-            if (line + 1 >= lines)
-            {
-                break;
-            }
-            lineTop -= heights[line];
-            line++;
-            cx = centred ? x - widths[line] * 0.5f : x;
-            continue;
-        }
-        const Letter *letter = getLetter(character);
+        const Letter *letter = pageGlyph(static_cast<unsigned char>(text[i]));
         if (letter == nullptr)
         {
             continue;
         }
         const float w = letter->size[0] * size;
-        const float h = letter->size[1] * size;
         useGlyphTexCoords(*letter, texCoords);
-        CCRenderSquare(CCVector3(cx, lineTop, -z), CCVector3(cx + w, lineTop - h, z));
-        cx += w;
+        place(x, 0.0f, w, letter->size[1] * size);
+        x += w;
+    }
+}
+
+void CCTextureFontPage::renderText3D(const char *text, int length, float x, float y, float z, float size, bool centred)
+{
+    // Names and titles come from outside: over-long text is cut, never refused.
+    if (ClampTextLength(text, length) == 0)
+    {
+        return;
+    }
+    Line lines[MaxLines];
+    const int count = layoutLines(text, length, size, lines);
+
+    // The glyph quads wind the other way round from squares.
+    glCullFace(GL_FRONT);
+    float totalHeight = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        totalHeight += lines[i].height;
+    }
+
+    bool pageBound = false;
+    float lineTop = y + totalHeight * 0.5f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float left = centred ? x - lines[i].width * 0.5f : x;
+        placeGlyphs(text, lines[i], size, pageBound,
+                    [&](float gx, float gy, float w, float h)
+                    {
+                        CCRenderSquare(CCVector3(left + gx, lineTop - gy, -z), CCVector3(left + gx + w, lineTop - gy - h, z));
+                    });
+        lineTop -= lines[i].height;
     }
 
     glCullFace(GL_BACK);
@@ -79,55 +127,28 @@ void CCTextureFontPage::renderText3D(const char *text, int length, float x, floa
 
 void CCTextureFontPage::renderText2D(const char *text, int length, float x, float y, bool centred, float size)
 {
-    length = ClampTextLength(text, length);
-    if (length == 0)
+    if (ClampTextLength(text, length) == 0)
     {
         return;
     }
-    bindTexturePage();
-
-    float widths[MaxLines], heights[MaxLines];
-    const int lines = measureLines(text, length, size, widths, heights);
+    Line lines[MaxLines];
+    const int count = layoutLines(text, length, size, lines);
     float widest = 0.0f;
-    for (int i = 0; i < lines; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        widest = widths[i] > widest ? widths[i] : widest;
+        widest = lines[i].width > widest ? lines[i].width : widest;
     }
 
     // Later lines go below the first, each starting at the same x.
-    static float texCoords[8];
+    bool pageBound = false;
     const float startX = centred ? x - widest * 0.5f : x;
-    float cx = startX;
     float cy = y;
-    int line = 0;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const unsigned char character = static_cast<unsigned char>(text[i]);
-        if (character == 0)
-        {
-            break;
-        }
-        if (character == '\n')
-        {
-            if (line + 1 >= lines)
-            {
-                break;
-            }
-            cy += heights[line];
-            line++;
-            cx = startX;
-            continue;
-        }
-        const Letter *letter = getLetter(character);
-        if (letter == nullptr)
-        {
-            continue;
-        }
-        const float w = letter->size[0] * size;
-        const float h = letter->size[1] * size;
-        useGlyphTexCoords(*letter, texCoords);
-        CCRenderRectangle(cx, cy, cx + w, cy + h, false);
-        cx += w;
+        placeGlyphs(text, lines[i], size, pageBound,
+                    [&](float gx, float gy, float w, float h)
+                    { CCRenderRectangle(startX + gx, cy + gy, startX + gx + w, cy + gy + h, false); });
+        cy += lines[i].height;
     }
 }
 

@@ -2,6 +2,8 @@
 // needs no GL, kept apart from the drawing.
 #include "CCTextureFontPage.h"
 
+#include "CCTextShaper.h"
+
 #include <string.h>
 
 #include <charconv>
@@ -12,20 +14,20 @@ CCTextureFontPage::CCTextureFontPage(const char *fontName) : name(fontName)
 
 const CCTextureFontPage::Letter *CCTextureFontPage::getLetter(unsigned char character) const
 {
-    if (character == '\n')
+    if (character == '\n' || character >= 128)
     {
         return nullptr;
     }
-    if (character < 128)
+    return &letters[character];
+}
+
+const CCTextureFontPage::Letter *CCTextureFontPage::pageGlyph(unsigned char character) const
+{
+    if (character >= 0xC0)
     {
-        return &letters[character];
+        return &letters[static_cast<unsigned char>('?')];
     }
-    // The lead byte of the two-byte characters U+0080 to U+00BF; their second byte is skipped.
-    if (character == 0xC2)
-    {
-        return &letters[0];
-    }
-    return nullptr;
+    return getLetter(character);
 }
 
 float CCTextureFontPage::getCharacterWidth(unsigned char character, float size) const
@@ -34,67 +36,135 @@ float CCTextureFontPage::getCharacterWidth(unsigned char character, float size) 
     return letter != nullptr ? letter->size[0] * size : 0.0f;
 }
 
-float CCTextureFontPage::getWidth(const char *text, int length, float size) const
+// A hash of a line's bytes (FNV-1a), so that a line is found again without copying it.
+static uint64_t hashLine(const char *font, const char *text, int length)
 {
-    float width = 0.0f;
+    uint64_t hash = 14695981039346656037ull;
+    for (const char *at = font; *at != 0; ++at)
+    {
+        hash = (hash ^ static_cast<unsigned char>(*at)) * 1099511628211ull;
+    }
+    hash = (hash ^ 0xFFu) * 1099511628211ull;
     for (int i = 0; i < length; ++i)
     {
-        const unsigned char character = static_cast<unsigned char>(text[i]);
-        if (character == '\n' || character == 0)
-        {
-            break;
-        }
-        width += getCharacterWidth(character, size);
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
     }
-    return width;
+    return hash;
 }
 
-int CCTextureFontPage::measureLines(const char *text, int length, float size, float *widths, float *heights) const
+std::shared_ptr<const CCShapedLine> CCShapedLineCache::get(const char *font, const char *text, int length)
 {
-    int line = 0;
-    widths[0] = 0.0f;
-    heights[0] = 0.0f;
-    for (int i = 0; i < length; ++i)
+    CCTextShaper *shaper = CCTextShaper::GetShaper();
+    if (shaper == nullptr || font == nullptr)
     {
-        const unsigned char character = static_cast<unsigned char>(text[i]);
-        if (character == 0)
-        {
-            break;
-        }
-        if (character == '\n')
-        {
-            if (line + 1 >= MaxLines)
-            {
-                break;
-            }
-            line++;
-            widths[line] = 0.0f;
-            heights[line] = 0.0f;
-            continue;
-        }
-        const Letter *letter = getLetter(character);
-        if (letter == nullptr)
-        {
-            continue;
-        }
-        widths[line] += letter->size[0] * size;
-        const float height = letter->size[1] * size;
-        if (height > heights[line])
-        {
-            heights[line] = height;
-        }
+        return nullptr;
     }
-    return line + 1;
+    if (generation != CCTextShaper::Generation())
+    {
+        entries.clear();
+        generation = CCTextShaper::Generation();
+    }
+    const uint64_t hash = hashLine(font, text, length);
+    const auto found = entries.find(hash);
+    if (found != entries.end() && found->second.text.size() == static_cast<size_t>(length) &&
+        memcmp(found->second.text.data(), text, static_cast<size_t>(length)) == 0)
+    {
+        found->second.lastUse = ++uses;
+        return found->second.line;
+    }
+
+    std::shared_ptr<CCShapedLine> line = std::make_shared<CCShapedLine>();
+    if (!shaper->shapeLine(font, text, length, *line))
+    {
+        line.reset();
+    }
+    if (found == entries.end() && entries.size() >= Capacity)
+    {
+        auto oldest = entries.begin();
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+        {
+            if (entry->second.lastUse < oldest->second.lastUse)
+            {
+                oldest = entry;
+            }
+        }
+        entries.erase(oldest);
+    }
+    Entry &entry = entries[hash];
+    entry.text.assign(text, static_cast<size_t>(length));
+    entry.line = line;
+    entry.lastUse = ++uses;
+    return line;
+}
+
+int CCTextureFontPage::layoutLines(const char *text, int length, float size, Line *lines) const
+{
+    length = ClampTextLength(text, length);
+    int count = 0;
+    int start = 0;
+    while (true)
+    {
+        Line &line = lines[count++];
+        line = Line();
+        line.start = start;
+        int end = start;
+        bool ascii = true;
+        while (end < length && text[end] != '\n' && text[end] != 0)
+        {
+            ascii = ascii && static_cast<unsigned char>(text[end]) < 128;
+            end++;
+        }
+        line.end = end;
+        if (!ascii)
+        {
+            line.shaped = shapedLines.get(name.get(), text + start, end - start);
+        }
+        if (line.shaped != nullptr)
+        {
+            line.width = line.shaped->width * size;
+            line.height = line.shaped->glyphs.empty() ? 0.0f : lineHeight * size;
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const Letter *letter = pageGlyph(static_cast<unsigned char>(text[i]));
+                if (letter == nullptr)
+                {
+                    continue;
+                }
+                line.width += letter->size[0] * size;
+                const float height = letter->size[1] * size;
+                if (height > line.height)
+                {
+                    line.height = height;
+                }
+            }
+        }
+        // ClampTextLength has already kept the text to MaxLines lines.
+        if (end >= length || text[end] != '\n' || count == MaxLines)
+        {
+            return count;
+        }
+        start = end + 1;
+    }
+}
+
+float CCTextureFontPage::getWidth(const char *text, int length, float size) const
+{
+    Line lines[MaxLines];
+    layoutLines(text, length, size, lines);
+    return lines[0].width;
 }
 
 float CCTextureFontPage::getHeight(const char *text, int length, float size) const
 {
-    float widths[MaxLines], heights[MaxLines];
-    const int lines = measureLines(text, length, size, widths, heights);
+    Line lines[MaxLines];
+    const int count = layoutLines(text, length, size, lines);
     float total = 0.0f;
-    for (int i = 0; i < lines; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        total += heights[i];
+        total += lines[i].height;
     }
     return total;
 }
@@ -173,5 +243,10 @@ void CCTextureFontPage::parseLetters(const char *data)
         letter.size[0] = (letter.end[0] - letter.start[0]) * 16.0f;
         letter.size[1] = (letter.end[1] - letter.start[1]) * 16.0f;
         lineStart = *lineEnd == '\n' ? lineEnd + 1 : lineEnd;
+    }
+    lineHeight = 0.0f;
+    for (int glyph = 32; glyph < 127; ++glyph)
+    {
+        lineHeight = letters[glyph].size[1] > lineHeight ? letters[glyph].size[1] : lineHeight;
     }
 }

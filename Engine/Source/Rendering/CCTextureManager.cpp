@@ -3,6 +3,7 @@
 #include "CCEngine.h"
 #include "CCOpenGL.h"
 #include "CCRenderer.h"
+#include "Rendering/CCGlyphAtlas.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "Rendering/CCTexturePNG.h"
 #include "Tools/CCCameraBase.h"
@@ -31,6 +32,7 @@ CCTextureManager::~CCTextureManager()
 {
     CCDeleteList(textureHandles);
     CCDeleteList(fontPages);
+    delete glyphAtlas;
 }
 
 void CCTextureManager::loadWhiteTexture()
@@ -50,6 +52,15 @@ void CCTextureManager::loadFont(const char *name)
     path += name;
     page->load(path.get(), Resource_Packaged, true);
     fontPages.add(page);
+}
+
+CCGlyphAtlas *CCTextureManager::getGlyphAtlas()
+{
+    if (glyphAtlas == nullptr)
+    {
+        glyphAtlas = new CCGlyphAtlas();
+    }
+    return glyphAtlas;
 }
 
 CCTextureFontPage *CCTextureManager::getFont(const char *name) const
@@ -265,6 +276,10 @@ void CCTextureManager::invalidateAllTextureHandles()
             handle->texture->glName = 0;
             unloadTexture(handle);
         }
+    }
+    if (glyphAtlas != nullptr)
+    {
+        glyphAtlas->forgetTexture();
     }
     // A new context has nothing bound.
     currentGLTexture = 0;

@@ -8,6 +8,7 @@
 #include "Tools/CCBaseTypes.h"
 #include "Tools/CCFileManager.h"
 
+class CCGlyphAtlas;
 class CCTextureFontPage;
 
 struct CCTextureHandle
@@ -64,8 +65,11 @@ public:
     void updateLoadThrottle(float delta);
 
     CCTextureFontPage *getFont(const char *name) const;
+    // The glyphs of text outside ASCII, made on first use.
+    CCGlyphAtlas *getGlyphAtlas();
 
     CCList<CCTextureFontPage *> fontPages;
+    CCGlyphAtlas *glyphAtlas = nullptr;
     unsigned currentGLTexture = 0;
     int texturesLoaded = 0;
     // Loads put off by the throttle: the textures stay white until a later frame draws them.
