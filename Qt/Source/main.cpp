@@ -3,6 +3,7 @@
 #include "CCMainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 
 #include <exception>
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
     CCFBWebView::PrepareApplication();
 
     ApplicationClass *application = new ApplicationClass(argc, argv);
+    // Ties the window to the installed desktop entry and its icon (the desktop's dock and
+    // window switcher look them up by this name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(GLIMMERBOX_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(GLIMMERBOX_APP_ID)));
     CCMainWindow *window = new CCMainWindow(nullptr);
 
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -249,11 +249,13 @@ inline bool fullViewShows(const QImage &shot, const QString &pictureFile)
                        QSizeF(picture.width() * scale, picture.height() * scale), pictureFile);
 }
 
-// The program in a root folder of its own, its output collected as it runs.
+// The program in a root folder of its own (or an installed one, with the cache folder it
+// keeps), its output collected as it runs.
 class Program
 {
 public:
-    explicit Program(const ProgramRoot &root) : root(root) {}
+    explicit Program(const ProgramRoot &root) : Program(root.binary(), root.root() + "/cache") {}
+    Program(const QString &binary, const QString &cacheFolder) : binary(binary), cacheFolder(cacheFolder) {}
     ~Program() { stop(); }
 
     bool start()
@@ -262,7 +264,7 @@ public:
         errors.clear();
         process.setWorkingDirectory(QDir::tempPath());
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(root.binary(), {});
+        process.start(binary, {});
         if (!process.waitForStarted(10000))
         {
             return false;
@@ -370,16 +372,15 @@ public:
         pause(400);
         return xdotool({"mouseup", "1"});
     }
-    QString exists(const QString &relative) const
+    // A file of the cache by the program's own name for it ("cache/api/me.txt").
+    QString exists(const QString &name) const
     {
-        return QFile::exists(root.root() + "/" + relative) ? relative : QString();
+        return QFile::exists(cacheFolder + name.mid(QStringLiteral("cache").size())) ? name : QString();
     }
-    int pictures() const
-    {
-        return QDir(root.root() + "/cache/photos").entryList({"*.jpg"}, QDir::Files).size();
-    }
+    int pictures() const { return QDir(cacheFolder + "/photos").entryList({"*.jpg"}, QDir::Files).size(); }
 
-    const ProgramRoot &root;
+    const QString binary;
+    const QString cacheFolder;
     QProcess process;
     unsigned long window = 0;
     // Standard output and error of the current run; standard output of every run so far.

@@ -66,6 +66,193 @@ TEST(CCFileManagerRoot, TheRootEndsAtTheFirstBuildFolderElseIsTheProgramFolder)
     }
 }
 
+// Where the three kinds of file go for each way of running the program: the decision, and the
+// path it gives a shader, a cached reply and the settings file.
+TEST(CCFileManagerFolders, EachWayOfRunningKeepsItsFilesInItsOwnPlaces)
+{
+    struct Case
+    {
+        const char *what;
+        const char *programFolder;
+        bool hasResources;
+        bool writable;
+        const char *shader;
+        const char *reply;
+        const char *settings;
+    };
+    const Case cases[] = {
+        {"build folder", "/home/ann/glimmerbox/build", true, true,
+         "/home/ann/glimmerbox/build/Resources/Shaders/basic.fx",
+         "/home/ann/glimmerbox/build/cache/api/me.txt", "/home/ann/glimmerbox/build/settings.ini"},
+        {"build folder by its marker", "/w/App-build-desktop/release", true, true,
+         "/w/App-build-desktop/Resources/Shaders/basic.fx", "/w/App-build-desktop/cache/api/me.txt",
+         "/w/App-build-desktop/settings.ini"},
+        {"portable copy", "/media/stick/glimmerbox", true, true,
+         "/media/stick/glimmerbox/Resources/Shaders/basic.fx", "/media/stick/glimmerbox/cache/api/me.txt",
+         "/media/stick/glimmerbox/settings.ini"},
+        {"installed system-wide", "/usr/bin", false, false, "/usr/share/glimmerbox/Shaders/basic.fx",
+         "/home/ann/.cache/glimmerbox/api/me.txt", "/home/ann/.config/glimmerbox/settings.ini"},
+        {"installed system-wide, run as root", "/usr/bin", false, true,
+         "/usr/share/glimmerbox/Shaders/basic.fx", "/home/ann/.cache/glimmerbox/api/me.txt",
+         "/home/ann/.config/glimmerbox/settings.ini"},
+        {"installed in the user's own prefix", "/home/ann/.local/bin", false, true,
+         "/home/ann/.local/share/glimmerbox/Shaders/basic.fx", "/home/ann/.cache/glimmerbox/api/me.txt",
+         "/home/ann/.config/glimmerbox/settings.ini"},
+        {"installed below a staging folder", "/tmp/stage/usr/local/bin/", false, true,
+         "/tmp/stage/usr/local/share/glimmerbox/Shaders/basic.fx", "/home/ann/.cache/glimmerbox/api/me.txt",
+         "/home/ann/.config/glimmerbox/settings.ini"},
+        {"read-only folder with its resources", "/opt/glimmerbox", true, false,
+         "/opt/glimmerbox/Resources/Shaders/basic.fx", "/home/ann/.cache/glimmerbox/api/me.txt",
+         "/home/ann/.config/glimmerbox/settings.ini"},
+    };
+    for (const Case &c : cases)
+    {
+        CCFolderFacts facts;
+        facts.programFolder = c.programFolder;
+        facts.rootHasResources = c.hasResources;
+        facts.rootWritable = c.writable;
+        facts.userCache = "/home/ann/.cache";
+        facts.userConfig = "/home/ann/.config/";
+        CCFolders folders;
+        CCFileManager::DecideFolders(facts, folders);
+        CCText path;
+        CCFileManager::PathInFolders(folders, "Resources/Shaders/basic.fx", path);
+        EXPECT_STREQ(c.shader, path.get()) << c.what;
+        CCFileManager::PathInFolders(folders, "cache/api/me.txt", path);
+        EXPECT_STREQ(c.reply, path.get()) << c.what;
+        CCFileManager::PathInFolders(folders, "settings.ini", path);
+        EXPECT_STREQ(c.settings, path.get()) << c.what;
+    }
+}
+
+TEST(CCFileManagerFolders, OnlyAWholeFirstSegmentSelectsAFolder)
+{
+    CCFolders folders;
+    folders.resources = "/r/";
+    folders.cache = "/c/";
+    folders.settings = "/s/";
+    const char *names[][2] = {
+        {"cache/", "/c/"},
+        {"cache", "/c/"},
+        {"cache/photos/1_thumb.jpg", "/c/photos/1_thumb.jpg"},
+        {"Resources/button.png", "/r/button.png"},
+        {"cached.txt", "/s/cached.txt"},
+        {"Resourcesx/a", "/s/Resourcesx/a"},
+        {"report.jsonl", "/s/report.jsonl"},
+    };
+    for (const auto &name : names)
+    {
+        CCText path;
+        CCFileManager::PathInFolders(folders, name[0], path);
+        EXPECT_STREQ(name[1], path.get()) << name[0];
+    }
+}
+
+// The facts come from the disk and from the user's environment, as Qt reads it.
+TEST(CCFileManagerFolders, TheFactsAreReadFromTheFoldersAndTheEnvironment)
+{
+    ScratchFolder scratch;
+    scratch.write("portable/Resources/Shaders/basic.fx", "x");
+    scratch.write("prefix/bin/glimmerbox", "x");
+    scratch.write("prefix/share/glimmerbox/Shaders/basic.fx", "x");
+    const QByteArray home = qgetenv("HOME"), cache = qgetenv("XDG_CACHE_HOME"),
+                     config = qgetenv("XDG_CONFIG_HOME");
+    ScopeExit restore(
+        [&]
+        {
+            qputenv("HOME", home);
+            cache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", cache);
+            config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+        });
+    qputenv("HOME", (scratch.path() + "/home").toUtf8());
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + "/settings").toUtf8());
+
+    CCFolderFacts facts;
+    CCFileManager::FindFolderFacts(qPrintable(scratch.path() + "/portable"), facts);
+    EXPECT_TRUE(facts.rootHasResources);
+    EXPECT_TRUE(facts.rootWritable);
+    EXPECT_EQ(scratch.path() + "/home/.cache", QString(facts.userCache.get()));
+    EXPECT_EQ(scratch.path() + "/settings", QString(facts.userConfig.get()));
+
+    CCFileManager::FindFolderFacts(qPrintable(scratch.path() + "/prefix/bin"), facts);
+    EXPECT_FALSE(facts.rootHasResources);
+    CCFolders folders;
+    CCFileManager::DecideFolders(facts, folders);
+    EXPECT_EQ(scratch.path() + "/prefix/share/glimmerbox/", QString(folders.resources.get()));
+
+    qputenv("XDG_CACHE_HOME", (scratch.path() + "/cached").toUtf8());
+    CCFileManager::FindFolderFacts(qPrintable(scratch.path() + "/prefix/bin"), facts);
+    EXPECT_EQ(scratch.path() + "/cached", QString(facts.userCache.get()));
+
+    // A copy with its resources on a read-only disk: root may write anywhere else, so it gets
+    // a read-only file system of its own; anyone else a folder without write permission.
+    const QString copy = scratch.path() + "/readonly";
+    const auto run = [](const QString &tool, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(tool, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    const bool root = geteuid() == 0;
+    ASSERT_TRUE(QDir().mkpath(copy));
+    if (root)
+    {
+        ASSERT_TRUE(run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", copy}));
+    }
+    ScopeExit unmount(
+        [&]
+        {
+            root ? (void)run("umount", {"-l", copy})
+                 : (void)QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+    ASSERT_TRUE(QDir().mkpath(copy + "/Resources"));
+    ASSERT_TRUE(root ? run("mount", {"-o", "remount,ro", copy})
+                     : QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+    CCFileManager::FindFolderFacts(qPrintable(copy), facts);
+    EXPECT_TRUE(facts.rootHasResources);
+    EXPECT_FALSE(facts.rootWritable);
+}
+
+// An installed program's three folders apart: each kind of file goes to its own, and a name
+// that would leave a folder is refused in each of them.
+TEST(CCFileManagerFolders, AnInstalledProgramReadsAndWritesOnlyInItsOwnFolders)
+{
+    ScratchFolder scratch;
+    CCFolders folders;
+    folders.resources = qPrintable(scratch.path() + "/usr/share/glimmerbox/");
+    folders.cache = qPrintable(scratch.path() + "/home/.cache/glimmerbox/");
+    folders.settings = qPrintable(scratch.path() + "/home/.config/glimmerbox/");
+    CCFileManager::SetFoldersOverride(&folders);
+    ScopeExit reset([] { CCFileManager::SetFoldersOverride(nullptr); });
+
+    scratch.write("usr/share/glimmerbox/Shaders/basic.fx", "shader");
+    scratch.write("home/.config/glimmerbox/settings.ini", "[service]\n");
+    scratch.write("home/.config/secret.txt", "outside");
+    ASSERT_TRUE(CCFileManager::EnsureCacheFolders());
+    EXPECT_TRUE(QFileInfo(scratch.path() + "/home/.cache/glimmerbox/photos").isDir());
+
+    CCData data;
+    EXPECT_EQ(6, CCFileManager::GetPackagedFile("Resources/Shaders/basic.fx", data));
+    EXPECT_STREQ("shader", data.buffer);
+    EXPECT_TRUE(CCFileManager::SaveCachedFile("cache/api/me.txt", "{}", 2));
+    EXPECT_EQ("{}", scratch.read("home/.cache/glimmerbox/api/me.txt"));
+    EXPECT_TRUE(CCFileManager::DoesCachedFileExist("settings.ini"));
+
+    const QStringList before = allFiles(scratch.path());
+    const char *refused[] = {"../secret.txt", "cache/../../glimmerbox/settings.ini",
+                             "Resources/../../../../home/x", "/etc/passwd", "cache\\api\\x.txt"};
+    for (const char *name : refused)
+    {
+        EXPECT_FALSE(CCFileManager::SaveCachedFile(name, "x", 1)) << name;
+        EXPECT_FALSE(CCFileManager::DoesCachedFileExist(name)) << name;
+        EXPECT_FALSE(CCFileManager::DeleteCachedFile(name)) << name;
+        EXPECT_EQ(-1, CCFileManager::GetPackagedFile(name, data, false)) << name;
+    }
+    EXPECT_EQ(before, allFiles(scratch.path()));
+}
+
 TEST_F(FileManagerTest, NamesThatCouldLeaveTheRootAreRefused)
 {
     ASSERT_TRUE(CCFileManager::EnsureCacheFolders());

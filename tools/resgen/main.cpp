@@ -1,6 +1,8 @@
-// Draws the program's pictures and font pages into a Resources folder: run at build time.
+// Draws the program's pictures and font pages into a Resources folder, or the icons that the
+// desktop shows for the installed program into an icon theme folder: run at build time.
 //
 //   resgen <output Resources folder>
+//   resgen --icons <output hicolor folder> <icon name>
 //
 // Everything is drawn here with QPainter; the fonts come from the system's DejaVu files.
 
@@ -448,14 +450,121 @@ bool faces()
     }
     return ok;
 }
+// The program's icon: two photo tiles under the evening sky of the background, with a glimmer
+// above them. Every size is drawn from the same shapes at its own resolution, so small icons
+// stay sharp rather than being scaled down from a large one.
+QImage drawIcon(int size)
+{
+    QImage image = canvas(size, size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 256.0, size / 256.0);
+
+    const QRectF tile(16, 16, 224, 224);
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 48, 48);
+    QLinearGradient sky(0, tile.top(), 0, tile.bottom());
+    sky.setColorAt(0.0, QColor(28, 44, 92));
+    sky.setColorAt(0.55, QColor(70, 72, 140));
+    sky.setColorAt(1.0, QColor(150, 96, 150));
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(shape, sky);
+    painter.save();
+    painter.setClipPath(shape);
+    const auto glow = [&](const QPointF &centre, double radius, const QColor &colour)
+    {
+        QRadialGradient light(centre, radius);
+        light.setColorAt(0.0, colour);
+        QColor edge = colour;
+        edge.setAlpha(0);
+        light.setColorAt(1.0, edge);
+        painter.setBrush(light);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    glow(QPointF(60, 70), 100, QColor(120, 170, 255, 90));
+    glow(QPointF(210, 215), 90, QColor(255, 160, 200, 80));
+    painter.restore();
+
+    // A photo on a white card, turned by angle about its centre.
+    const auto photo = [&](const QPointF &centre, double angle, const QSizeF &card, const QColor &top,
+                           const QColor &bottom, bool scene)
+    {
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(angle);
+        const QRectF frame(-card.width() / 2, -card.height() / 2, card.width(), card.height());
+        painter.setBrush(QColor(10, 12, 40, 90));
+        painter.drawRoundedRect(frame.translated(3, 6), 10, 10);
+        painter.setBrush(QColor(250, 250, 255));
+        painter.drawRoundedRect(frame, 10, 10);
+        const QRectF picture = frame.adjusted(9, 9, -9, -9);
+        QLinearGradient air(0, picture.top(), 0, picture.bottom());
+        air.setColorAt(0.0, top);
+        air.setColorAt(1.0, bottom);
+        painter.setBrush(air);
+        painter.drawRoundedRect(picture, 4, 4);
+        if (scene)
+        {
+            painter.setClipRect(picture);
+            painter.setBrush(QColor(255, 214, 120));
+            painter.drawEllipse(QPointF(picture.right() - 24, picture.top() + 22), 11, 11);
+            QPainterPath hills;
+            hills.moveTo(picture.left(), picture.bottom() - 18);
+            hills.cubicTo(picture.left() + 30, picture.bottom() - 52, picture.left() + 56,
+                          picture.bottom() - 44, picture.center().x() + 6, picture.bottom() - 24);
+            hills.cubicTo(picture.center().x() + 30, picture.bottom() - 48, picture.right() - 14,
+                          picture.bottom() - 40, picture.right(), picture.bottom() - 28);
+            hills.lineTo(picture.bottomRight());
+            hills.lineTo(picture.bottomLeft());
+            hills.closeSubpath();
+            painter.setBrush(QColor(64, 150, 110));
+            painter.drawPath(hills);
+        }
+        painter.restore();
+    };
+    photo(QPointF(108, 132), -14, QSizeF(116, 96), QColor(255, 170, 140), QColor(210, 90, 120), false);
+    photo(QPointF(146, 154), 7, QSizeF(132, 106), QColor(96, 170, 255), QColor(200, 226, 255), true);
+
+    // The glimmer: a four-pointed star in a soft light.
+    const QPointF star(186, 60);
+    glow(star, 34, QColor(255, 245, 220, 150));
+    QPainterPath sparkle;
+    const double reach = 26;
+    sparkle.moveTo(star.x(), star.y() - reach);
+    sparkle.quadTo(star, QPointF(star.x() + reach, star.y()));
+    sparkle.quadTo(star, QPointF(star.x(), star.y() + reach));
+    sparkle.quadTo(star, QPointF(star.x() - reach, star.y()));
+    sparkle.quadTo(star, QPointF(star.x(), star.y() - reach));
+    painter.setBrush(QColor(255, 250, 235));
+    painter.drawPath(sparkle);
+    painter.end();
+    return finish(image);
+}
+
+// The icon at the sizes desktops ask for, in the icon theme's layout.
+bool icons(const QString &name)
+{
+    bool ok = true;
+    for (const int size : {32, 48, 64, 128, 256, 512})
+    {
+        ok &= save(drawIcon(size), QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name));
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc < 2)
+    if (argc == 4 && QByteArray(argv[1]) == "--icons")
     {
-        fprintf(stderr, "usage: resgen <output Resources folder>\n");
+        outputRoot = QString::fromLocal8Bit(argv[2]);
+        return icons(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: resgen <output Resources folder>\n       resgen --icons <output hicolor "
+                        "folder> <icon name>\n");
         return 2;
     }
     outputRoot = QString::fromLocal8Bit(argv[1]);

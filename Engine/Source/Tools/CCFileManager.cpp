@@ -3,10 +3,13 @@
 #include "Tools/CCDeviceFileManager.h"
 
 #include <stdio.h>
+#include <string.h>
 
 static const char *fileManagerFile = "../../Engine/Source/Tools/CCFileManager.cpp";
 
 static CCText rootOverride;
+static CCFolders foldersOverride;
+static bool overridden = false;
 static CCList<IOPriorityCallback *> ioQueue;
 static int checksThisFrame = 0;
 
@@ -50,6 +53,137 @@ void CCFileManager::GetResourceRoot(CCText &root)
     RootFromDirectory(directory.get(), root);
 }
 
+// The folder's parent, ending in "/": "/usr/bin" gives "/usr/".
+static void parentFolder(const char *folder, CCText &parent)
+{
+    CCText path(folder);
+    while (path.length > 1 && path.buffer[path.length - 1] == '/')
+    {
+        path.set(path.get(), path.length - 1);
+    }
+    const char *slash = strrchr(path.get(), '/');
+    parent.set(path.get(), slash != nullptr ? static_cast<int>(slash - path.get()) : 0);
+    parent += "/";
+}
+
+static void userFolder(const CCText &base, CCText &folder)
+{
+    folder = base;
+    if (folder.length == 0 || folder.buffer[folder.length - 1] != '/')
+    {
+        folder += "/";
+    }
+    folder += "glimmerbox/";
+}
+
+static void selfContained(const CCText &root, CCFolders &folders)
+{
+    folders.resources = root;
+    folders.resources += "Resources/";
+    folders.cache = root;
+    folders.cache += "cache/";
+    folders.settings = root;
+}
+
+void CCFileManager::DecideFolders(const CCFolderFacts &facts, CCFolders &folders)
+{
+    CCText root;
+    RootFromDirectory(facts.programFolder.get(), root);
+    if (facts.rootHasResources && facts.rootWritable)
+    {
+        selfContained(root, folders);
+        return;
+    }
+    if (facts.rootHasResources)
+    {
+        folders.resources = root;
+        folders.resources += "Resources/";
+    }
+    else
+    {
+        parentFolder(facts.programFolder.get(), folders.resources);
+        folders.resources += "share/glimmerbox/";
+    }
+    userFolder(facts.userCache, folders.cache);
+    userFolder(facts.userConfig, folders.settings);
+}
+
+void CCFileManager::FindFolderFacts(const char *programFolder, CCFolderFacts &facts)
+{
+    facts.programFolder = programFolder;
+    CCText root;
+    RootFromDirectory(programFolder, root);
+    CCText resources(root);
+    resources += "Resources";
+    facts.rootHasResources = CCDeviceFileManager::IsFolder(resources.get());
+    facts.rootWritable = CCDeviceFileManager::IsWritableFolder(root.get());
+    CCDeviceFileManager::UserFolders(facts.userCache, facts.userConfig);
+}
+
+void CCFileManager::GetFolders(CCFolders &folders)
+{
+    if (overridden)
+    {
+        folders = foldersOverride;
+        return;
+    }
+    // Decided once: a run never moves its cache halfway through. Before the application object
+    // exists the program's folder is unknown, and nothing is kept.
+    static CCFolders decided;
+    static bool known = false;
+    if (!known)
+    {
+        CCText directory;
+        CCDeviceFileManager::ApplicationDirectory(directory);
+        CCFolderFacts facts;
+        FindFolderFacts(directory.get(), facts);
+        DecideFolders(facts, folders);
+        if (directory.isEmpty())
+        {
+            return;
+        }
+        decided = folders;
+        known = true;
+        printf("CCFileManager: resources in %s, cache in %s, settings in %s\n", decided.resources.get(),
+               decided.cache.get(), decided.settings.get());
+    }
+    folders = decided;
+}
+
+// The rest of name after its first segment when that is segment, else null.
+static const char *below(const char *name, const char *segment)
+{
+    const size_t length = strlen(segment);
+    if (strncmp(name, segment, length) != 0)
+    {
+        return nullptr;
+    }
+    if (name[length] == '/')
+    {
+        return name + length + 1;
+    }
+    return name[length] == 0 ? name + length : nullptr;
+}
+
+void CCFileManager::PathInFolders(const CCFolders &folders, const char *name, CCText &out)
+{
+    if (const char *rest = below(name, "Resources"))
+    {
+        out = folders.resources;
+        out += rest;
+    }
+    else if (const char *rest = below(name, "cache"))
+    {
+        out = folders.cache;
+        out += rest;
+    }
+    else
+    {
+        out = folders.settings;
+        out += name;
+    }
+}
+
 void CCFileManager::SetRootOverride(const char *root)
 {
     rootOverride = root != nullptr ? root : "";
@@ -57,6 +191,15 @@ void CCFileManager::SetRootOverride(const char *root)
     {
         rootOverride += "/";
     }
+    CCFolders folders;
+    selfContained(rootOverride, folders);
+    SetFoldersOverride(rootOverride.length > 0 ? &folders : nullptr);
+}
+
+void CCFileManager::SetFoldersOverride(const CCFolders *folders)
+{
+    overridden = folders != nullptr;
+    foldersOverride = overridden ? *folders : CCFolders();
 }
 
 bool CCFileManager::IsSafeName(const char *name)
@@ -92,8 +235,9 @@ bool CCFileManager::GetFilePath(CCText &out, const char *name)
         out = "";
         return false;
     }
-    GetResourceRoot(out);
-    out += name;
+    CCFolders folders;
+    GetFolders(folders);
+    PathInFolders(folders, name, out);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <errno.h>
 #include <stdio.h>
@@ -145,4 +146,20 @@ bool CCDeviceFileManager::MakeFolder(const char *path)
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
+}
+
+bool CCDeviceFileManager::IsFolder(const char *path)
+{
+    return QFileInfo(QString::fromUtf8(path)).isDir();
+}
+
+bool CCDeviceFileManager::IsWritableFolder(const char *path)
+{
+    return IsFolder(path) && access(path, W_OK | X_OK) == 0;
+}
+
+void CCDeviceFileManager::UserFolders(CCText &cache, CCText &config)
+{
+    cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toUtf8().constData();
+    config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8().constData();
 }

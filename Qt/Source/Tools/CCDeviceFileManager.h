@@ -29,6 +29,12 @@ public:
     static bool Remove(const char *path);
     // Creates the folder (owner-only access) unless it exists; true when it exists afterwards.
     static bool MakeFolder(const char *path);
+    static bool IsFolder(const char *path);
+    // Whether this process may create files in the folder (false on a read-only file system).
+    static bool IsWritableFolder(const char *path);
+    // The user's cache and settings folders ($XDG_CACHE_HOME and $XDG_CONFIG_HOME, by default
+    // ~/.cache and ~/.config), without a trailing slash.
+    static void UserFolders(CCText &cache, CCText &config);
 
 private:
     QFile *file;
