@@ -287,7 +287,6 @@ PhotoList *TileProfile::findList(int serial)
 void TileProfile::infoFailed()
 {
     setTileColour(CCColour(0.25f, 0.25f, 0.25f, 1.0f), true);
-    infoUnavailable = true;
 }
 
 void TileProfile::infoLoaded(const ProfileData &profile)
@@ -343,9 +342,9 @@ bool TileProfile::update(const CCTime &time)
         const CCTextureHandle *handle = textures->getHandle(tileSquare->textureInfo->primaryIndex);
         pictureLoaded = handle != nullptr && handle->texture != nullptr;
     }
-    // The face stands in for a picture still to come; a person who could not be looked up at
-    // all shows as the plain grey tile, which the face would hide.
-    const float faceAlpha = pictureLoaded || infoUnavailable ? 0.0f : 1.0f;
+    // The face stands in for the picture until there is one, also on a person who could not be
+    // looked up at all: their tile is grey round the face.
+    const float faceAlpha = pictureLoaded ? 0.0f : 1.0f;
     if (placeholderColour.target.alpha != faceAlpha)
     {
         placeholderColour.target.alpha = faceAlpha;

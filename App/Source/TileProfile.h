@@ -88,8 +88,6 @@ public:
     PhotoList taggedPhotos;
     // The album list waits for a forced first page.
     bool albumsRefresh = false;
-    // The person could not be looked up: the tile shows plain dark grey, without a face.
-    bool infoUnavailable = false;
 
     // The placeholder faces, in the order a random number picks them.
     static const char *const PlaceholderFaces[8];
