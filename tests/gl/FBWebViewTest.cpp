@@ -364,6 +364,39 @@ TEST_F(FBWebViewTest, LoginHostPagesWithoutTheFieldsKeepWhatIsRemembered)
     }
 }
 
+TEST_F(FBWebViewTest, AClearedAddressIsForgottenAndAChangedOneTakesItsPlace)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+    };
+    const Case cases[] = {{"cleared", ""}, {"changed", "bob@example.com"}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+        QPointer<CCFBWebView> view = open();
+        ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return view != nullptr && fieldValue(view, "email") == QString::fromUtf8(demoEmail); }, 10000));
+
+        WebPageDriver::clearField(view, "email");
+        type(view, c.typed);
+        ASSERT_TRUE(waitFor([&] { return view->email == c.typed; }, 10000)) << view->email.toStdString();
+        // The login goes on (here to the success page without a token).
+        click(view, "deny");
+        ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+        if (c.typed.isEmpty())
+        {
+            EXPECT_FALSE(QFile::exists(scratch.path() + "/cache/fb.login")) << "the old address does not come back";
+        }
+        else
+        {
+            EXPECT_EQ(c.typed.toUtf8(), scratch.read("cache/fb.login"));
+        }
+    }
+}
+
 namespace
 {
 // Waits for the credential store's answer to a read.
@@ -378,6 +411,30 @@ std::pair<bool, QString> storedPassword(const QString &email)
     });
     waitFor([&] { return answered; }, 30000);
     return result;
+}
+
+// Writes a password into the credential store; the keyring may take a moment to appear on a
+// new bus.
+bool storePassword(const QString &email, const QString &password)
+{
+    bool written = false;
+    for (int attempt = 0; attempt < 20 && !written; ++attempt)
+    {
+        bool answered = false;
+        CCDeviceCredentialStore::WritePassword(email, password, [&](bool ok) {
+            written = ok;
+            answered = true;
+        });
+        if (!waitFor([&] { return answered; }, 30000))
+        {
+            return false;
+        }
+        if (!written)
+        {
+            waitFor([] { return false; }, 250);
+        }
+    }
+    return written;
 }
 } // namespace
 
@@ -416,23 +473,7 @@ TEST_F(FBWebViewTest, KeyringSessionPasswordsLiveInTheSecretService)
         GTEST_SKIP() << "runs only inside the private keyring session";
     }
     const QString email = QString::fromUtf8(demoEmail);
-    bool written = false;
-    bool answered = false;
-    // The keyring may take a moment to appear on the new bus.
-    for (int attempt = 0; attempt < 20 && !written; ++attempt)
-    {
-        answered = false;
-        CCDeviceCredentialStore::WritePassword(email, QString::fromUtf8(demoPassword), [&](bool ok) {
-            written = ok;
-            answered = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return answered; }, 30000));
-        if (!written)
-        {
-            waitFor([] { return false; }, 250);
-        }
-    }
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(storePassword(email, QString::fromUtf8(demoPassword)));
     EXPECT_EQ(std::make_pair(true, QString::fromUtf8(demoPassword)), storedPassword(email));
 
     // The remembered e-mail brings its password from the store into the page.
@@ -460,6 +501,30 @@ TEST_F(FBWebViewTest, KeyringSessionPasswordsLiveInTheSecretService)
     EXPECT_FALSE(CCDeviceCredentialStore::unavailableReported);
 }
 
+// Also inside the private keyring session.
+TEST_F(FBWebViewTest, KeyringSessionAClearedAddressTakesItsStoredPasswordAlong)
+{
+    if (qEnvironmentVariable("GLIMMERBOX_KEYRING_SESSION") != "1")
+    {
+        GTEST_SKIP() << "runs only inside the private keyring session";
+    }
+    const QString email = QString::fromUtf8(demoEmail);
+    ASSERT_TRUE(storePassword(email, QString::fromUtf8(demoPassword)));
+    ASSERT_TRUE(storePassword("carol@example.com", "carols password"));
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return view != nullptr && fieldValue(view, "pass") == QString::fromUtf8(demoPassword); }, 15000));
+
+    WebPageDriver::clearField(view, "email");
+    ASSERT_TRUE(waitFor([&] { return view->email.isEmpty(); }, 10000));
+    click(view, "deny");
+    ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+    EXPECT_FALSE(QFile::exists(scratch.path() + "/cache/fb.login"));
+    EXPECT_TRUE(waitFor([&] { return !storedPassword(email).first; }, 15000)) << "the cleared address's password is gone";
+    EXPECT_EQ(std::make_pair(true, QString("carols password")), storedPassword("carol@example.com")) << "other logins stay";
+}
+
 TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
 {
     // A private session bus with gnome-keyring of its own; this test binary runs the test above
@@ -482,7 +547,7 @@ TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
     ASSERT_TRUE(inner.waitForFinished(240000));
     const QByteArray output = inner.readAll();
     EXPECT_EQ(0, inner.exitCode()) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
     EXPECT_FALSE(output.contains("SKIPPED")) << output.constData();
 }
 
