@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "WebPageDriver.h"
 #include "Tools/CCDeviceCredentialStore.h"
+#include "Tools/CCDeviceURLManager.h"
+#include "Tools/CCURLManager.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
 
@@ -362,6 +364,63 @@ TEST_F(FBWebViewTest, LoginHostPagesWithoutTheFieldsKeepWhatIsRemembered)
         EXPECT_EQ("remembered", view->password) << "a page without a password field never empties it";
         delete view;
     }
+}
+
+TEST_F(FBWebViewTest, TheLoginPageGoesThroughTheSameProxyAsTheDownloads)
+{
+    // A proxy on loopback, the only way to a service whose host nobody can resolve.
+    const QByteArray login = "http://login.glimmerbox.test", graph = "http://graph.glimmerbox.test";
+    QList<QByteArray> proxied;
+    FixtureServer proxy(
+        [&](const FixtureRequest &request)
+        {
+            proxied.append(request.target);
+            FixtureRequest local = request;
+            local.target = request.target.startsWith(login + "/") ? request.target.mid(login.size()) : "/elsewhere/";
+            return request.target.startsWith(graph + "/") ? FixtureResponse::text("{\"id\":\"5\"}") : site.answer(local);
+        });
+    const QByteArrayList variables = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+    QList<QPair<QByteArray, QByteArray>> saved;
+    for (const QByteArray &name : variables)
+    {
+        if (qEnvironmentVariableIsSet(name.constData()))
+        {
+            saved.append({name, qgetenv(name.constData())});
+        }
+        qunsetenv(name.constData());
+    }
+    ScopeExit restore(
+        [variables, saved]
+        {
+            for (const QByteArray &name : variables)
+            {
+                qunsetenv(name.constData());
+            }
+            for (const auto &variable : saved)
+            {
+                qputenv(variable.first.constData(), variable.second);
+            }
+        });
+    qputenv("http_proxy", proxy.base());
+    ASSERT_TRUE(scratch.write("settings.ini", "[service]\noauthDialogURL=" + login + "/dialog/oauth\nloginSuccessURL=" + login +
+                                                  "/connect/login_success.html\ngraphURL=" + graph +
+                                                  "/\nserviceDomain=glimmerbox.test\n"));
+    CCFBApi::LoadSettings();
+
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed) << "the page and its picture came through the proxy";
+    EXPECT_EQ("Log In", window.windowTitle());
+    EXPECT_TRUE(proxied.contains(login + "/logo.png"));
+    delete view.data();
+
+    CCDeviceURLManager downloads;
+    CCURLRequest request;
+    request.url = (graph + "/5").constData();
+    downloads.processRequest(&request);
+    ASSERT_TRUE(waitFor([&] { return request.state > CCURLRequest::InFlight; }, 30000));
+    EXPECT_EQ(CCURLRequest::Succeeded, request.state);
+    EXPECT_TRUE(proxied.contains(graph + "/5"));
 }
 
 TEST_F(FBWebViewTest, AClearedAddressIsForgottenAndAChangedOneTakesItsPlace)
