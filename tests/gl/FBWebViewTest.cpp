@@ -85,6 +85,24 @@ public:
             logo.save(&buffer, "PNG");
             return FixtureResponse::text(png, "image/png");
         }
+        if (path == "/frame-broken-image")
+        {
+            return FixtureResponse::text("<html><body><img src=/missing.png></body></html>", "text/html");
+        }
+        if (path == "/frame-login")
+        {
+            return FixtureResponse::redirect(server.base() + "/connect/login_success.html#access_token=FRAMED7&expires_in=3600", 303);
+        }
+        if (path == "/ok.json")
+        {
+            return FixtureResponse::text("{}");
+        }
+        if (path == "/slow")
+        {
+            FixtureResponse slow = FixtureResponse::text("{}");
+            slow.delayMs = 3000;
+            return slow;
+        }
         if (path == "/help")
         {
             return FixtureResponse::text("<html><head><title>Help</title></head><body><textarea id=note></textarea></body></html>",
@@ -109,7 +127,7 @@ public:
 
     FixtureResponse form(const QByteArray &message)
     {
-        return FixtureResponse::text("<html><head><title>Log In</title></head><body>" + message +
+        return FixtureResponse::text("<html><head><title>Log In</title></head><body>" + message + extra +
                                          "<img src=/logo.png>"
                                          "<form method=post action=/login>"
                                          "<input id=email name=email type=text>"
@@ -129,6 +147,8 @@ public:
     FixtureServer server;
     QByteArray password = demoPassword;
     bool brokenImage = false;
+    // More of the login page: scripts, frames, styles.
+    QByteArray extra;
 };
 
 class FBWebViewTest : public ::testing::Test
@@ -292,6 +312,69 @@ TEST_F(FBWebViewTest, LoginsThatEndWithoutATokenSayFailedToLogin)
         ASSERT_TRUE(waitFor([&] { return watched == nullptr; }, 30000));
         EXPECT_EQ("Failed to Login..", window.windowTitle());
         EXPECT_FALSE(CCFBApi::HasAccessToken());
+    }
+}
+
+TEST_F(FBWebViewTest, AFailedRequestOfAnyFrameOrKindEndsTheLoginButOneThePageAbandonsDoesNot)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(probe.serverPort());
+    probe.close();
+    struct Case
+    {
+        const char *name;
+        QByteArray extra;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a failed XMLHttpRequest", "<script>var r = new XMLHttpRequest(); r.open('GET', '/missing.json'); r.send();</script>", true},
+        {"a fetch without an answer", "<script>fetch('" + nowhere + "/x').catch(function () {});</script>", true},
+        {"a fetch answered with an error", "<script>fetch('/missing.json');</script>", true},
+        {"a failed image in a frame", "<iframe src=/frame-broken-image></iframe>", true},
+        {"a font of the style sheet that cannot be had",
+         "<style>@font-face { font-family: Gone; src: url(/missing.woff); } p { font-family: Gone; }</style><p>Hello</p>", true},
+        {"requests abandoned by the page, and good ones",
+         "<script>var r = new XMLHttpRequest(); r.open('GET', '/slow'); r.send(); r.abort();"
+         "var c = new AbortController(); fetch('/slow', {signal: c.signal}).catch(function () {}); c.abort();"
+         "fetch('/ok.json'); var g = new XMLHttpRequest(); g.open('GET', '/ok.json'); g.send();</script>",
+         false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.setWindowTitle("Glimmerbox");
+        site.extra = c.extra;
+        QPointer<CCFBWebView> view = open();
+        if (c.ends)
+        {
+            EXPECT_TRUE(waitFor([&] { return view == nullptr; }, 15000));
+            EXPECT_EQ("Failed to Login..", window.windowTitle());
+            delete view.data();
+        }
+        else
+        {
+            ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+            waitFor([] { return false; }, 1500);
+            ASSERT_TRUE(view != nullptr);
+            EXPECT_FALSE(view->closed);
+            EXPECT_EQ("Log In", window.windowTitle());
+            delete view.data();
+        }
+        EXPECT_FALSE(CCFBApi::HasAccessToken());
+    }
+}
+
+TEST_F(FBWebViewTest, TheSuccessPageInsideAFrameHandsTheTokenOver)
+{
+    site.extra = "<iframe src=/frame-login></iframe>";
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+    EXPECT_STREQ("FRAMED7", CCFBApi::accessToken.get());
+    EXPECT_EQ("Glimmerbox", window.windowTitle());
+    for (const FixtureRequest &request : site.server.log)
+    {
+        EXPECT_NE("/connect/login_success.html", request.target.left(27)) << "the success page is recognised, not loaded";
     }
 }
 
