@@ -381,4 +381,30 @@ std::string NextAlbumMarker(const char *next)
     std::string value;
     return parameterValue(address, "until=", value) ? value : upToFirstAmpersand(address);
 }
+
+void AddToTrail(PageTrail &trail, const char *address)
+{
+    trail.markers.push_back(PreviousMarker(address));
+    trail.addresses.emplace_back(address != nullptr ? address : "");
+}
+
+bool LeadsBack(const PageTrail &trail, const char *next, const std::string &nextMarker)
+{
+    const std::string address(next != nullptr ? next : "");
+    for (const std::string &marker : trail.markers)
+    {
+        if (marker == nextMarker)
+        {
+            return true;
+        }
+    }
+    for (const std::string &taken : trail.addresses)
+    {
+        if (taken == address)
+        {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace GraphReplies

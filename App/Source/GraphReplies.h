@@ -116,24 +116,48 @@ template <typename T> int StartPosition(const CCList<T *> &list, const CCText &l
     return 0;
 }
 
-// True when an entry of the page already stands in the list before position start. A page
-// follows the entry just above start, so its entries belong below it: finding one above means
-// the service's paging has come round to a page taken before, and merging it would insert the
-// same entries again at every turn of the circle.
-template <typename T, typename U> bool RepeatsEarlierEntries(const CCList<T *> &list, const CCList<U *> &page, int start)
+// Takes out of the page (and deletes) every entry that already stands in the list above
+// position start. A page follows the entry just above start, so such an entry came with an
+// earlier page: pages taken by offset overlap by one entry whenever something is added between
+// two of them, and the rest of the page still belongs below. Returns how many were taken out.
+template <typename T, typename U> int DropEarlierEntries(const CCList<T *> &list, CCList<U *> &page, int start)
 {
-    for (int i = 0; i < start && i < list.length; ++i)
+    int dropped = 0;
+    for (int i = 0; i < page.length;)
     {
-        for (const U *entry : page)
+        U *entry = page.items[i];
+        bool earlier = false;
+        for (int j = 0; j < start && j < list.length && !earlier; ++j)
         {
-            if (list.items[i]->id == entry->id.get())
-            {
-                return true;
-            }
+            earlier = list.items[j]->id == entry->id.get();
+        }
+        if (earlier)
+        {
+            page.removeAt(i);
+            delete entry;
+            dropped++;
+        }
+        else
+        {
+            ++i;
         }
     }
-    return false;
+    return dropped;
 }
+
+// The pages a chain of follow-up requests has taken so far: where each started (its previous
+// marker) and its address. Each page's request carries the trail of the pages before it.
+struct PageTrail
+{
+    std::vector<std::string> markers;
+    std::vector<std::string> addresses;
+};
+// Notes the page of that address as taken.
+void AddToTrail(PageTrail &trail, const char *address);
+// True when the next page leads back into the trail: its marker is where a page already taken
+// started (the service sent one of them again), or its address is one already taken (the
+// paging goes round in a circle).
+bool LeadsBack(const PageTrail &trail, const char *next, const std::string &nextMarker);
 
 // Walks the page from position start of the list: an entry whose id is already at its position
 // is kept as it is; for any other, insert(index in the page, position) must put that entry into

@@ -39,8 +39,9 @@ namespace
 class FBCallbackBase : public CCURLCallback
 {
 public:
-    FBCallbackBase(TileProfile *tile, int priority, bool forceRefresh, const char *lastID)
-        : tile(tile), reference(tile), priority(priority), forceRefresh(forceRefresh), lastID(lastID)
+    FBCallbackBase(TileProfile *tile, int priority, bool forceRefresh, const char *lastID,
+                   const GraphReplies::PageTrail &trail = GraphReplies::PageTrail())
+        : tile(tile), reference(tile), priority(priority), forceRefresh(forceRefresh), lastID(lastID), trail(trail)
     {
     }
 
@@ -51,14 +52,16 @@ protected:
     bool forceRefresh;
     // For a follow-up page: the id of the last entry of the page before it.
     CCText lastID;
+    // The pages of the chain before this one.
+    GraphReplies::PageTrail trail;
 };
 
 class FBPhotosCallback : public FBCallbackBase
 {
 public:
     FBPhotosCallback(TileProfile *tile, int priority, bool forceRefresh, const char *lastID,
-                     const PhotoList &list)
-        : FBCallbackBase(tile, priority, forceRefresh, lastID), listSerial(list.serial)
+                     const PhotoList &list, const GraphReplies::PageTrail &trail = GraphReplies::PageTrail())
+        : FBCallbackBase(tile, priority, forceRefresh, lastID, trail), listSerial(list.serial)
     {
     }
     void run() override
@@ -72,7 +75,7 @@ public:
         PhotoList *list = tile->findList(listSerial);
         if (list != nullptr)
         {
-            tile->photoPageReceived(*list, reply, priority, forceRefresh, lastID);
+            tile->photoPageReceived(*list, reply, priority, forceRefresh, lastID, trail);
         }
     }
 
@@ -88,7 +91,7 @@ public:
     {
         if (reference.isActive())
         {
-            tile->albumPageReceived(reply, priority, forceRefresh, lastID);
+            tile->albumPageReceived(reply, priority, forceRefresh, lastID, trail);
         }
     }
 };
@@ -286,7 +289,6 @@ PhotoList *TileProfile::findList(int serial)
 void TileProfile::infoFailed()
 {
     setTileColour(CCColour(0.25f, 0.25f, 0.25f, 1.0f), true);
-    infoUnavailable = true;
 }
 
 void TileProfile::infoLoaded(const ProfileData &profile)
@@ -342,9 +344,9 @@ bool TileProfile::update(const CCTime &time)
         const CCTextureHandle *handle = textures->getHandle(tileSquare->textureInfo->primaryIndex);
         pictureLoaded = handle != nullptr && handle->texture != nullptr;
     }
-    // The face stands in for a picture still to come; a person who could not be looked up at
-    // all shows as the plain grey tile, which the face would hide.
-    const float faceAlpha = pictureLoaded || infoUnavailable ? 0.0f : 1.0f;
+    // The face stands in for the picture until there is one, also on a person who could not be
+    // looked up at all: their tile is grey round the face.
+    const float faceAlpha = pictureLoaded ? 0.0f : 1.0f;
     if (placeholderColour.target.alpha != faceAlpha)
     {
         placeholderColour.target.alpha = faceAlpha;
@@ -361,7 +363,7 @@ bool TileProfile::update(const CCTime &time)
 // Lists and paging
 
 void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority,
-                                    bool forceRefresh, const CCText &lastID)
+                                    bool forceRefresh, const CCText &lastID, const GraphReplies::PageTrail &trail)
 {
     // While a forced refresh is pending only its own first page counts; older chains end here.
     bool emptyFirst = false;
@@ -391,9 +393,9 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
     }
 
     const int start = GraphReplies::StartPosition(list.photos, lastID);
-    if (GraphReplies::RepeatsEarlierEntries(list.photos, page, start))
+    if (GraphReplies::DropEarlierEntries(list.photos, page, start) > 0 && page.length == 0)
     {
-        // The chain has come round to a page it took before: it ends here.
+        // Nothing but entries of earlier pages: the chain has come round to where it has been.
         printRepeat(reply->url.get());
         CCDeleteList(page);
         runCallback(list.onUpdated);
@@ -414,14 +416,16 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
 
     if (!next.isEmpty())
     {
-        if (GraphReplies::PreviousMarker(reply->url.get()) == GraphReplies::NextPhotoMarker(next.get()))
+        GraphReplies::PageTrail taken(trail);
+        GraphReplies::AddToTrail(taken, reply->url.get());
+        if (GraphReplies::LeadsBack(taken, next.get(), GraphReplies::NextPhotoMarker(next.get())))
         {
             printRepeat(reply->url.get());
         }
         else if (page.length > 0)
         {
             const PhotoData *last = page.items[page.length - 1];
-            CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list),
+            CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list, taken),
                                 next.get(), priority, forceRefresh, 1.0f);
         }
     }
@@ -430,7 +434,7 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
 }
 
 void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh,
-                                    const CCText &lastID)
+                                    const CCText &lastID, const GraphReplies::PageTrail &trail)
 {
     bool emptyFirst = false;
     if (albumsRefresh)
@@ -467,20 +471,19 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
     }
     CCDeleteList(entries);
 
-    // The id the next page follows, taken before the page's entries change hands.
-    CCText lastOfPage;
-    if (page.length > 0)
-    {
-        lastOfPage = page.items[page.length - 1]->id;
-    }
-
     const int start = GraphReplies::StartPosition(albums, lastID);
-    if (GraphReplies::RepeatsEarlierEntries(albums, page, start))
+    if (GraphReplies::DropEarlierEntries(albums, page, start) > 0 && page.length == 0)
     {
         printRepeat(reply->url.get());
         CCDeleteList(page);
         runCallback(onAlbumsUpdated);
         return;
+    }
+    // The id the next page follows, taken before the page's entries change hands.
+    CCText lastOfPage;
+    if (page.length > 0)
+    {
+        lastOfPage = page.items[page.length - 1]->id;
     }
     GraphReplies::MergePage(albums, page, start,
                             [&](int index, int position)
@@ -497,13 +500,15 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
 
     if (!next.isEmpty())
     {
-        if (GraphReplies::PreviousMarker(reply->url.get()) == GraphReplies::NextAlbumMarker(next.get()))
+        GraphReplies::PageTrail taken(trail);
+        GraphReplies::AddToTrail(taken, reply->url.get());
+        if (GraphReplies::LeadsBack(taken, next.get(), GraphReplies::NextAlbumMarker(next.get())))
         {
             printRepeat(reply->url.get());
         }
         else if (page.length > 0)
         {
-            CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get()),
+            CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get(), taken),
                                 next.get(), priority, forceRefresh, 1.0f);
         }
     }

@@ -61,9 +61,11 @@ public:
     // Replies of the info request and of the list pages.
     void infoFailed();
     void infoLoaded(const ProfileData &profile);
+    // trail: the pages of the chain before this one.
     void photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority, bool forceRefresh,
-                           const CCText &lastID);
-    void albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh, const CCText &lastID);
+                           const CCText &lastID, const GraphReplies::PageTrail &trail = GraphReplies::PageTrail());
+    void albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh, const CCText &lastID,
+                           const GraphReplies::PageTrail &trail = GraphReplies::PageTrail());
     // The list of this tile with that serial, or null when it has gone.
     PhotoList *findList(int serial);
 
@@ -88,8 +90,6 @@ public:
     PhotoList taggedPhotos;
     // The album list waits for a forced first page.
     bool albumsRefresh = false;
-    // The person could not be looked up: the tile shows plain dark grey, without a face.
-    bool infoUnavailable = false;
 
     // The placeholder faces, in the order a random number picks them.
     static const char *const PlaceholderFaces[8];

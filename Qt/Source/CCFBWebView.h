@@ -46,6 +46,9 @@ public:
     QString savedTitle;
     QString email;
     QString password;
+    // The address remembered when the view opened, whose stored password goes if the user
+    // clears or changes the address.
+    QString rememberedEmail;
     QWebEngineView *webView = nullptr;
     QWebEngineProfile *profile = nullptr;
     CCFBWebPage *page = nullptr;

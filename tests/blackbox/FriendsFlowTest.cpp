@@ -22,7 +22,8 @@ TEST(FriendsFlow,
     HttpClient http;
     Program program(root);
 
-    // First start: nobody known yet, so the own tile is grey; "Login" and nothing else.
+    // First start: nobody known yet, so the own tile shows a placeholder face; "Login" and
+    // nothing else.
     ASSERT_TRUE(program.start());
     ASSERT_EQ(QRect(720, 180, 480, 720), x11::geometry(program.window));
     ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), true); }, 60000))
@@ -259,7 +260,7 @@ TEST(FriendsFlow,
         << friends[0].name.constData();
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-flow-offline.png");
 
-    // Logging out forgets the login and the cached profile, and the grey tile is back.
+    // Logging out forgets the login and the cached profile, and the placeholder face is back.
     // A list still gliding into place after its reply takes no touches yet: wait for it to rest.
     ASSERT_TRUE(program.waitUntil([&] { return program.still(QRect(0, listTop, 432, 300)); }, 30000));
     ASSERT_TRUE(program.click(logoutTile));

@@ -395,16 +395,37 @@ inline int bannersBefore(const Friend &first)
     return first.banner + 1;
 }
 
-inline bool loginScreen(const QImage &shot, bool greyOwnTile)
+// Whether the own tile of the login screen shows one of the program's placeholder faces: the
+// middle of its square looks like the middle of one of the face pictures.
+inline bool placeholderFace(const QImage &shot)
+{
+    // The 40 pixels sampled are that share of the 23-unit tile square (110.4 pixels).
+    static const std::vector<QRgb> middles = []
+    {
+        std::vector<QRgb> found;
+        for (const QString &path : QDir(QString(GLIMMERBOX_BUILD_DIR) + "/Resources").entryList({"profile_*.png"}))
+        {
+            const QImage face(QString(GLIMMERBOX_BUILD_DIR) + "/Resources/" + path);
+            const int side = static_cast<int>(face.width() * 40 / 110.4);
+            found.push_back(average(face, QRect((face.width() - side) / 2, (face.height() - side) / 2, side, side)));
+        }
+        return found;
+    }();
+    EXPECT_EQ(8u, middles.size()) << "the eight faces in " << GLIMMERBOX_BUILD_DIR << "/Resources";
+    const QRgb own = average(shot, QRect(loginOwnTile - QPoint(20, 20), QSize(40, 40)));
+    return std::any_of(middles.begin(), middles.end(), [&](QRgb middle) { return close(own, middle, 16); });
+}
+
+// The login screen with its blue "Login" button; placeholder: whether the own tile shows a
+// placeholder face (nobody known) rather than the user's picture.
+inline bool loginScreen(const QImage &shot, bool placeholder)
 {
     if (shot.isNull())
     {
         return false;
     }
-    const QRgb own = average(shot, QRect(loginOwnTile - QPoint(20, 20), QSize(40, 40)));
     const QRgb button = shot.pixel(loginButton + QPoint(-150, 0));
-    const bool grey = close(own, qRgb(64, 64, 64), 14);
-    return grey == greyOwnTile && qBlue(button) > qRed(button) + 60;
+    return placeholderFace(shot) == placeholder && qBlue(button) > qRed(button) + 60;
 }
 
 // The login screen with its pale "Login Offline" button (the login page, also pale there,

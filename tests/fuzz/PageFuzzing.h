@@ -1,6 +1,7 @@
 // The merge of a page into a list, as the photo and album handlers do it: the input's first line
-// names the entry the page follows, the rest is the reply. Whatever the reply, the page must end
-// up in the list in its own order from where the merge starts.
+// names the entry the page follows, the rest is the reply. Whatever the reply, what is left of
+// the page once the entries of earlier pages are taken out must end up in the list in its own
+// order from where the merge starts.
 #ifndef PAGEFUZZING_H
 #define PAGEFUZZING_H
 
@@ -41,12 +42,23 @@ template <typename T> void listFromPage(const CCList<T *> &page, CCList<T *> &li
     }
 }
 
-template <typename T> void mergeAndCheck(const CCList<T *> &page, const CCText &lastID)
+// The page is the handler's own copy: entries that came with earlier pages are taken out of it.
+template <typename T> void mergeAndCheck(CCList<T *> &page, const CCText &lastID)
 {
     CCList<T *> list;
     listFromPage(page, list);
     const int start = GraphReplies::StartPosition(list, lastID);
     FUZZ_CHECK(start >= 0 && start <= list.length);
+    const int taken = page.length;
+    const int dropped = GraphReplies::DropEarlierEntries(list, page, start);
+    FUZZ_CHECK(dropped >= 0 && page.length == taken - dropped);
+    for (const T *entry : page)
+    {
+        for (int i = 0; i < start; ++i)
+        {
+            FUZZ_CHECK(!(list.items[i]->id == entry->id.get()));
+        }
+    }
     const int before = list.length;
     int inserted = 0;
     GraphReplies::MergePage(list, page, start,

@@ -80,7 +80,7 @@ protected:
 };
 } // namespace
 
-TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
+TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundTheOwnTileWithItsFaceAndLogin)
 {
     ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
     ASSERT_EQ(2, engine->scenes.length);
@@ -92,9 +92,19 @@ TEST_F(AppScenesTest, TheFirstStartShowsTheBackgroundAGreyOwnTileAndLogin)
 
     const QImage frame = grab();
     frame.save(QString(GLIMMERBOX_BUILD_DIR) + "/login-screen.png");
-    const QRgb ownTile = frame.pixel(toPixel(frame, 0, 12.5f));
-    EXPECT_TRUE(near(ownTile, 64, 64, 64, 12))
-        << "dark grey: " << qRed(ownTile) << " " << qGreen(ownTile) << " " << qBlue(ownTile);
+    // Nobody could be looked up: the tile has turned dark grey, and the placeholder face stays
+    // over it, so that the first screen shows a face rather than a blank grey square.
+    EXPECT_EQ(CCColour(0.25f, 0.25f, 0.25f, 1.0f), login->profileTile->colourInterpolator.target);
+    int grey = 0, all = 0;
+    for (int x = -10; x <= 10; ++x)
+    {
+        for (int y = 3; y <= 22; ++y)
+        {
+            all++;
+            grey += near(frame.pixel(toPixel(frame, static_cast<float>(x), static_cast<float>(y))), 64, 64, 64, 12) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(grey, all / 10) << "a face, not a plain grey square";
     // The blue "Login" button, its lettering white.
     int blue = 0, white = 0;
     for (int x = -35; x <= 35; ++x)

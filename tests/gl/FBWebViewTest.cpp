@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "WebPageDriver.h"
 #include "Tools/CCDeviceCredentialStore.h"
+#include "Tools/CCDeviceURLManager.h"
+#include "Tools/CCURLManager.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
 
@@ -83,6 +85,24 @@ public:
             logo.save(&buffer, "PNG");
             return FixtureResponse::text(png, "image/png");
         }
+        if (path == "/frame-broken-image")
+        {
+            return FixtureResponse::text("<html><body><img src=/missing.png></body></html>", "text/html");
+        }
+        if (path == "/frame-login")
+        {
+            return FixtureResponse::redirect(server.base() + "/connect/login_success.html#access_token=FRAMED7&expires_in=3600", 303);
+        }
+        if (path == "/ok.json")
+        {
+            return FixtureResponse::text("{}");
+        }
+        if (path == "/slow")
+        {
+            FixtureResponse slow = FixtureResponse::text("{}");
+            slow.delayMs = 3000;
+            return slow;
+        }
         if (path == "/help")
         {
             return FixtureResponse::text("<html><head><title>Help</title></head><body><textarea id=note></textarea></body></html>",
@@ -107,7 +127,7 @@ public:
 
     FixtureResponse form(const QByteArray &message)
     {
-        return FixtureResponse::text("<html><head><title>Log In</title></head><body>" + message +
+        return FixtureResponse::text("<html><head><title>Log In</title></head><body>" + message + extra +
                                          "<img src=/logo.png>"
                                          "<form method=post action=/login>"
                                          "<input id=email name=email type=text>"
@@ -127,6 +147,8 @@ public:
     FixtureServer server;
     QByteArray password = demoPassword;
     bool brokenImage = false;
+    // More of the login page: scripts, frames, styles.
+    QByteArray extra;
 };
 
 class FBWebViewTest : public ::testing::Test
@@ -293,6 +315,69 @@ TEST_F(FBWebViewTest, LoginsThatEndWithoutATokenSayFailedToLogin)
     }
 }
 
+TEST_F(FBWebViewTest, AFailedRequestOfAnyFrameOrKindEndsTheLoginButOneThePageAbandonsDoesNot)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(probe.serverPort());
+    probe.close();
+    struct Case
+    {
+        const char *name;
+        QByteArray extra;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a failed XMLHttpRequest", "<script>var r = new XMLHttpRequest(); r.open('GET', '/missing.json'); r.send();</script>", true},
+        {"a fetch without an answer", "<script>fetch('" + nowhere + "/x').catch(function () {});</script>", true},
+        {"a fetch answered with an error", "<script>fetch('/missing.json');</script>", true},
+        {"a failed image in a frame", "<iframe src=/frame-broken-image></iframe>", true},
+        {"a font of the style sheet that cannot be had",
+         "<style>@font-face { font-family: Gone; src: url(/missing.woff); } p { font-family: Gone; }</style><p>Hello</p>", true},
+        {"requests abandoned by the page, and good ones",
+         "<script>var r = new XMLHttpRequest(); r.open('GET', '/slow'); r.send(); r.abort();"
+         "var c = new AbortController(); fetch('/slow', {signal: c.signal}).catch(function () {}); c.abort();"
+         "fetch('/ok.json'); var g = new XMLHttpRequest(); g.open('GET', '/ok.json'); g.send();</script>",
+         false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.setWindowTitle("Glimmerbox");
+        site.extra = c.extra;
+        QPointer<CCFBWebView> view = open();
+        if (c.ends)
+        {
+            EXPECT_TRUE(waitFor([&] { return view == nullptr; }, 15000));
+            EXPECT_EQ("Failed to Login..", window.windowTitle());
+            delete view.data();
+        }
+        else
+        {
+            ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+            waitFor([] { return false; }, 1500);
+            ASSERT_TRUE(view != nullptr);
+            EXPECT_FALSE(view->closed);
+            EXPECT_EQ("Log In", window.windowTitle());
+            delete view.data();
+        }
+        EXPECT_FALSE(CCFBApi::HasAccessToken());
+    }
+}
+
+TEST_F(FBWebViewTest, TheSuccessPageInsideAFrameHandsTheTokenOver)
+{
+    site.extra = "<iframe src=/frame-login></iframe>";
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+    EXPECT_STREQ("FRAMED7", CCFBApi::accessToken.get());
+    EXPECT_EQ("Glimmerbox", window.windowTitle());
+    for (const FixtureRequest &request : site.server.log)
+    {
+        EXPECT_NE("/connect/login_success.html", request.target.left(27)) << "the success page is recognised, not loaded";
+    }
+}
+
 TEST_F(FBWebViewTest, ACertificateErrorIsNeverAcceptedAndEndsTheLogin)
 {
     QProcess openssl;
@@ -364,6 +449,96 @@ TEST_F(FBWebViewTest, LoginHostPagesWithoutTheFieldsKeepWhatIsRemembered)
     }
 }
 
+TEST_F(FBWebViewTest, TheLoginPageGoesThroughTheSameProxyAsTheDownloads)
+{
+    // A proxy on loopback, the only way to a service whose host nobody can resolve.
+    const QByteArray login = "http://login.glimmerbox.test", graph = "http://graph.glimmerbox.test";
+    QList<QByteArray> proxied;
+    FixtureServer proxy(
+        [&](const FixtureRequest &request)
+        {
+            proxied.append(request.target);
+            FixtureRequest local = request;
+            local.target = request.target.startsWith(login + "/") ? request.target.mid(login.size()) : "/elsewhere/";
+            return request.target.startsWith(graph + "/") ? FixtureResponse::text("{\"id\":\"5\"}") : site.answer(local);
+        });
+    const QByteArrayList variables = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+    QList<QPair<QByteArray, QByteArray>> saved;
+    for (const QByteArray &name : variables)
+    {
+        if (qEnvironmentVariableIsSet(name.constData()))
+        {
+            saved.append({name, qgetenv(name.constData())});
+        }
+        qunsetenv(name.constData());
+    }
+    ScopeExit restore(
+        [variables, saved]
+        {
+            for (const QByteArray &name : variables)
+            {
+                qunsetenv(name.constData());
+            }
+            for (const auto &variable : saved)
+            {
+                qputenv(variable.first.constData(), variable.second);
+            }
+        });
+    qputenv("http_proxy", proxy.base());
+    ASSERT_TRUE(scratch.write("settings.ini", "[service]\noauthDialogURL=" + login + "/dialog/oauth\nloginSuccessURL=" + login +
+                                                  "/connect/login_success.html\ngraphURL=" + graph +
+                                                  "/\nserviceDomain=glimmerbox.test\n"));
+    CCFBApi::LoadSettings();
+
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(view != nullptr && !view->closed) << "the page and its picture came through the proxy";
+    EXPECT_EQ("Log In", window.windowTitle());
+    EXPECT_TRUE(proxied.contains(login + "/logo.png"));
+    delete view.data();
+
+    CCDeviceURLManager downloads;
+    CCURLRequest request;
+    request.url = (graph + "/5").constData();
+    downloads.processRequest(&request);
+    ASSERT_TRUE(waitFor([&] { return request.state > CCURLRequest::InFlight; }, 30000));
+    EXPECT_EQ(CCURLRequest::Succeeded, request.state);
+    EXPECT_TRUE(proxied.contains(graph + "/5"));
+}
+
+TEST_F(FBWebViewTest, AClearedAddressIsForgottenAndAChangedOneTakesItsPlace)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+    };
+    const Case cases[] = {{"cleared", ""}, {"changed", "bob@example.com"}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+        QPointer<CCFBWebView> view = open();
+        ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return view != nullptr && fieldValue(view, "email") == QString::fromUtf8(demoEmail); }, 10000));
+
+        WebPageDriver::clearField(view, "email");
+        type(view, c.typed);
+        ASSERT_TRUE(waitFor([&] { return view->email == c.typed; }, 10000)) << view->email.toStdString();
+        // The login goes on (here to the success page without a token).
+        click(view, "deny");
+        ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+        if (c.typed.isEmpty())
+        {
+            EXPECT_FALSE(QFile::exists(scratch.path() + "/cache/fb.login")) << "the old address does not come back";
+        }
+        else
+        {
+            EXPECT_EQ(c.typed.toUtf8(), scratch.read("cache/fb.login"));
+        }
+    }
+}
+
 namespace
 {
 // Waits for the credential store's answer to a read.
@@ -378,6 +553,30 @@ std::pair<bool, QString> storedPassword(const QString &email)
     });
     waitFor([&] { return answered; }, 30000);
     return result;
+}
+
+// Writes a password into the credential store; the keyring may take a moment to appear on a
+// new bus.
+bool storePassword(const QString &email, const QString &password)
+{
+    bool written = false;
+    for (int attempt = 0; attempt < 20 && !written; ++attempt)
+    {
+        bool answered = false;
+        CCDeviceCredentialStore::WritePassword(email, password, [&](bool ok) {
+            written = ok;
+            answered = true;
+        });
+        if (!waitFor([&] { return answered; }, 30000))
+        {
+            return false;
+        }
+        if (!written)
+        {
+            waitFor([] { return false; }, 250);
+        }
+    }
+    return written;
 }
 } // namespace
 
@@ -416,23 +615,7 @@ TEST_F(FBWebViewTest, KeyringSessionPasswordsLiveInTheSecretService)
         GTEST_SKIP() << "runs only inside the private keyring session";
     }
     const QString email = QString::fromUtf8(demoEmail);
-    bool written = false;
-    bool answered = false;
-    // The keyring may take a moment to appear on the new bus.
-    for (int attempt = 0; attempt < 20 && !written; ++attempt)
-    {
-        answered = false;
-        CCDeviceCredentialStore::WritePassword(email, QString::fromUtf8(demoPassword), [&](bool ok) {
-            written = ok;
-            answered = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return answered; }, 30000));
-        if (!written)
-        {
-            waitFor([] { return false; }, 250);
-        }
-    }
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(storePassword(email, QString::fromUtf8(demoPassword)));
     EXPECT_EQ(std::make_pair(true, QString::fromUtf8(demoPassword)), storedPassword(email));
 
     // The remembered e-mail brings its password from the store into the page.
@@ -460,6 +643,30 @@ TEST_F(FBWebViewTest, KeyringSessionPasswordsLiveInTheSecretService)
     EXPECT_FALSE(CCDeviceCredentialStore::unavailableReported);
 }
 
+// Also inside the private keyring session.
+TEST_F(FBWebViewTest, KeyringSessionAClearedAddressTakesItsStoredPasswordAlong)
+{
+    if (qEnvironmentVariable("GLIMMERBOX_KEYRING_SESSION") != "1")
+    {
+        GTEST_SKIP() << "runs only inside the private keyring session";
+    }
+    const QString email = QString::fromUtf8(demoEmail);
+    ASSERT_TRUE(storePassword(email, QString::fromUtf8(demoPassword)));
+    ASSERT_TRUE(storePassword("carol@example.com", "carols password"));
+    ASSERT_TRUE(scratch.write("cache/fb.login", demoEmail));
+    QPointer<CCFBWebView> view = open();
+    ASSERT_TRUE(waitFor([&] { return pageReady(view); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return view != nullptr && fieldValue(view, "pass") == QString::fromUtf8(demoPassword); }, 15000));
+
+    WebPageDriver::clearField(view, "email");
+    ASSERT_TRUE(waitFor([&] { return view->email.isEmpty(); }, 10000));
+    click(view, "deny");
+    ASSERT_TRUE(waitFor([&] { return view == nullptr; }, 30000));
+    EXPECT_FALSE(QFile::exists(scratch.path() + "/cache/fb.login"));
+    EXPECT_TRUE(waitFor([&] { return !storedPassword(email).first; }, 15000)) << "the cleared address's password is gone";
+    EXPECT_EQ(std::make_pair(true, QString("carols password")), storedPassword("carol@example.com")) << "other logins stay";
+}
+
 TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
 {
     // A private session bus with gnome-keyring of its own; this test binary runs the test above
@@ -482,7 +689,7 @@ TEST(CredentialStore, TheRememberedPasswordIsKeptByARealSecretService)
     ASSERT_TRUE(inner.waitForFinished(240000));
     const QByteArray output = inner.readAll();
     EXPECT_EQ(0, inner.exitCode()) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
     EXPECT_FALSE(output.contains("SKIPPED")) << output.constData();
 }
 

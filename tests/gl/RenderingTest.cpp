@@ -333,3 +333,119 @@ TEST_F(RenderingTest, ShaderSwitchesCarryTheCachedStateAndSkipWhatIsUnchanged)
     EXPECT_EQ((std::vector<float>{1, 1, 1, 1}), uniform(renderer->currentShader, UNIFORM_MODELCOLOUR, 4));
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
+
+namespace
+{
+// A square that notes the colour and blending in force each time it draws its face or outline.
+struct NotingSquare : CCPrimitiveSquare
+{
+    struct Drawn
+    {
+        std::string what;
+        CCColour colour;
+        bool blended;
+    };
+    NotingSquare(std::vector<Drawn> &drawn, std::string name) : drawn(drawn), name(std::move(name)) { setup(10, 10); }
+    void renderVertices(bool textured) override
+    {
+        drawn.push_back({name, GLCurrentColour(), GLIsBlendEnabled()});
+        CCPrimitiveSquare::renderVertices(textured);
+    }
+    void renderOutline() override
+    {
+        drawn.push_back({name + " outline", GLCurrentColour(), GLIsBlendEnabled()});
+        CCPrimitiveSquare::renderOutline();
+    }
+    std::vector<Drawn> &drawn;
+    std::string name;
+};
+
+// A model with one noting square, and its colour when given.
+CCModelBase *notedModel(std::vector<NotingSquare::Drawn> &drawn, const char *name, const CCColour *colour)
+{
+    CCModelBase *model = new CCModelBase();
+    model->addPrimitive(new NotingSquare(drawn, name));
+    if (colour != nullptr)
+    {
+        model->setColour(*colour);
+    }
+    return model;
+}
+} // namespace
+
+TEST_F(RenderingTest, AModelDrawsInItsColourOrItsParentsAndItsOutlineInItsOwn)
+{
+    gView->makeCurrent();
+    CCCameraAppUI camera;
+    camera.setViewport(0, 0, 1, 1, -1);
+    camera.setCameraWidth(100, false);
+    CCCameraBase::SetCurrentCamera(&camera);
+    camera.update();
+    ScopeExit noCamera([] { CCCameraBase::SetCurrentCamera(nullptr); });
+
+    std::vector<NotingSquare::Drawn> drawn;
+    const auto colours = [&]
+    {
+        std::vector<std::pair<std::string, CCColour>> seen;
+        for (const NotingSquare::Drawn &d : drawn)
+        {
+            seen.emplace_back(d.what, d.colour);
+        }
+        drawn.clear();
+        return seen;
+    };
+    using Seen = std::vector<std::pair<std::string, CCColour>>;
+    const CCColour red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), clear(1, 1, 1, 0);
+
+    // Children without a colour of their own take the parent's, also after a sibling that had one.
+    CCModelBase *parent = notedModel(drawn, "parent", &red);
+    parent->addModel(notedModel(drawn, "plain", nullptr));
+    parent->addModel(notedModel(drawn, "green", &green));
+    parent->addModel(notedModel(drawn, "after green", nullptr));
+    GLColor4f(blue);
+    parent->render(false);
+    EXPECT_EQ((Seen{{"parent", red}, {"plain", red}, {"green", green}, {"after green", red}}), colours());
+    // A model without any colour draws in whatever is current.
+    CCModelBase *loose = notedModel(drawn, "loose", nullptr);
+    GLColor4f(blue);
+    loose->render(false);
+    EXPECT_EQ((Seen{{"loose", blue}}), colours());
+
+    // The outline goes first, in its own colour, blended in the opaque half when it is
+    // translucent; the face follows in the model's colour, and blending is off again after.
+    const CCColour pale(0.8f, 0.85f, 0.9f, 0.5f);
+    CCModelBase *outlined = notedModel(drawn, "tile", &green);
+    outlined->setOutlineColour(pale);
+    GLDisableBlend();
+    outlined->render(false);
+    ASSERT_EQ(2u, drawn.size());
+    EXPECT_TRUE(drawn[0].blended);
+    EXPECT_FALSE(drawn[1].blended);
+    EXPECT_EQ((Seen{{"tile outline", pale}, {"tile", green}}), colours());
+    EXPECT_FALSE(GLIsBlendEnabled());
+    outlined->setOutlineColour(CCColour(0.8f, 0.85f, 0.9f, 0.0f));
+    outlined->render(false);
+    ASSERT_EQ(2u, drawn.size());
+    EXPECT_FALSE(drawn[0].blended) << "a clear outline needs no blending";
+    drawn.clear();
+
+    // Alpha 0: in the transparent half the model's own squares are skipped, its children drawn;
+    // in the opaque half everything is drawn.
+    CCModelBase *invisible = notedModel(drawn, "invisible", &clear);
+    invisible->addModel(notedModel(drawn, "child", &red));
+    invisible->addModel(notedModel(drawn, "uncoloured child", nullptr));
+    GLEnableBlend();
+    invisible->render(true);
+    EXPECT_EQ((Seen{{"child", red}}), colours()) << "an uncoloured child inherits the alpha of 0 and is skipped too";
+    GLDisableBlend();
+    invisible->render(false);
+    EXPECT_EQ((Seen{{"invisible", clear}, {"child", red}, {"uncoloured child", clear}}), colours());
+
+    for (CCModelBase *model : {parent, loose, outlined, invisible})
+    {
+        model->destruct();
+        delete model;
+    }
+    GLColor4f(1, 1, 1, 1);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}

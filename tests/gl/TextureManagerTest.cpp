@@ -2,6 +2,7 @@
 #include "Rendering/CCOpenGL.h"
 
 #include "EngineWindow.h"
+#include "Rendering/CCPrimitives.h"
 #include "Rendering/CCTextureManager.h"
 #include "Rendering/CCTexturePNG.h"
 #include "Tools/CCCameraAppUI.h"
@@ -306,4 +307,36 @@ TEST_F(TextureManagerTest, ANewContextDropsTexturesThatThenReloadOnTheirNextBind
     EXPECT_TRUE(textures->getHandle(index)->loadable);
     EXPECT_TRUE(bindNow(index));
     EXPECT_TRUE(bindNow(0));
+}
+
+TEST_F(TextureManagerTest, APrimitiveDestroyedBeforeItsPictureLoadsIsLeftAlone)
+{
+    // Counts the fitting of its texture coordinates, which the picture's arrival asks for.
+    struct FittedSquare : CCPrimitiveSquare
+    {
+        explicit FittedSquare(int &fittings) : fittings(fittings) {}
+        void adjustTextureUVs() override
+        {
+            fittings++;
+            CCPrimitiveSquare::adjustTextureUVs();
+        }
+        int &fittings;
+    };
+    // 5 x 3 in a texture of 8 x 4: the coordinates are fitted once the picture is there.
+    const QString name = writePicture("late.png", solid(5, 3, qRgb(200, 30, 30)));
+    int goneFittings = 0, keptFittings = 0;
+    FittedSquare *gone = new FittedSquare(goneFittings);
+    FittedSquare *kept = new FittedSquare(keptFittings);
+    gone->setTexture(qPrintable(name), Resource_Cached, false, false, false);
+    kept->setTexture(qPrintable(name), Resource_Cached, false, false, false);
+    ASSERT_EQ(gone->textureInfo->primaryIndex, kept->textureInfo->primaryIndex);
+    EXPECT_EQ(0, goneFittings + keptFittings) << "nothing loaded yet";
+
+    gone->destroy();
+    delete gone;
+    ASSERT_TRUE(bindNow(kept->textureInfo->primaryIndex));
+    EXPECT_EQ(1, keptFittings);
+    EXPECT_EQ(0, goneFittings) << "the gone square's callback found it gone";
+    kept->destroy();
+    delete kept;
 }

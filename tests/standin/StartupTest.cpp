@@ -47,7 +47,6 @@ TEST(StartupTest, PrintsItsAddressesAndWritesSettingsThatPointAtIt)
     EXPECT_EQ(settings.value("service/serviceDomain").toString(), domain);
     EXPECT_EQ(settings.value("service/clientID").toString(), "123456789012345");
     EXPECT_EQ(settings.value("service/scope").toString(), "user_photos,friends_photos,");
-    EXPECT_TRUE(settings.value("service/proxyProbeURL").toString().startsWith("http://"));
     EXPECT_FALSE(settings.contains("service/leftover"));
     EXPECT_EQ(settings.value("window/size").toString(), "480x720");
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace WebPageDriver
 {
 // Runs a script in the page's own world and waits for its answer.
@@ -74,6 +76,19 @@ inline void type(CCFBWebView *view, const QString &text)
     {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+// Empties the field as a person does: a click into it, Ctrl+A and Backspace.
+inline void clearField(CCFBWebView *view, const char *id)
+{
+    click(view, id);
+    QWidget *target = view->webView->focusProxy();
+    for (const auto &key : {std::make_pair(Qt::Key_A, Qt::ControlModifier), std::make_pair(Qt::Key_Backspace, Qt::NoModifier)})
+    {
+        QKeyEvent press(QEvent::KeyPress, key.first, key.second);
+        QKeyEvent release(QEvent::KeyRelease, key.first, key.second);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }

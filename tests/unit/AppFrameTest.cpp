@@ -81,7 +81,6 @@ TEST_F(AppFrameTest, AProfileTileKeepsItsFirstNameAndCopesWithoutOne)
         }
         EXPECT_STREQ(c.userID, tile->userID.get());
         EXPECT_STREQ(c.shownName, tile->name.get());
-        EXPECT_FALSE(tile->infoUnavailable);
         // Whoever it is starts fetching their albums and tagged photos.
         ASSERT_TRUE(framesUntil(
             [&]
@@ -93,14 +92,18 @@ TEST_F(AppFrameTest, AProfileTileKeepsItsFirstNameAndCopesWithoutOne)
     }
 }
 
-TEST_F(AppFrameTest, AProfileThatCannotBeHadGreysTheTileOut)
+TEST_F(AppFrameTest, AProfileThatCannotBeHadGreysTheTileOutRoundItsFace)
 {
     // Not logged in and nothing cached: the first start.
     TileProfile *tile = new TileProfile(plainScene(), 25.0f, "me");
     tile->bufferInfo(2);
-    EXPECT_TRUE(tile->infoUnavailable);
     EXPECT_EQ(CCColour(0.25f, 0.25f, 0.25f, 1.0f), tile->colourInterpolator.target);
     EXPECT_TRUE(tile->name.isEmpty());
+    // In view, long enough for any fade: the placeholder face stays over the grey.
+    tile->visible = true;
+    frames(30);
+    EXPECT_EQ(1.0f, tile->placeholderColour.target.alpha);
+    EXPECT_EQ(1.0f, tile->placeholderModel->colour->alpha);
 }
 
 TEST_F(AppFrameTest, AProfilePictureIsAskedForOnceAndMovesWithItsPriority)
@@ -131,7 +134,9 @@ TEST_F(AppFrameTest, AProfilePictureIsAskedForOnceAndMovesWithItsPriority)
     faceless->requestProfilePhoto(1);
     ASSERT_TRUE(framesUntil([&] { return faceless->photoPriority == -2; }));
     EXPECT_EQ(CCColour(0.25f, 0.25f, 0.25f, 1.0f), faceless->colourInterpolator.target);
-    EXPECT_FALSE(faceless->infoUnavailable);
+    faceless->visible = true;
+    frames(30);
+    EXPECT_EQ(1.0f, faceless->placeholderModel->colour->alpha);
 }
 
 TEST_F(AppFrameTest, TheHeaderCountsQueuedDownloadsAndOnlyChangesWhenTheCountDoes)
@@ -235,7 +240,6 @@ TEST_F(AppFrameTest, LoginLeadsToTheMainMenuOrOffersToGoOnOffline)
         engine->addScene(login);
         frames(40);
         EXPECT_STREQ(c.cachedProfile ? "Ann Able" : "", login->profileTile->name.get());
-        EXPECT_EQ(!c.cachedProfile, login->profileTile->infoUnavailable);
         EXPECT_NEAR(0.0f, login->profileTile->getPosition().y - login->profileTile->collisionBounds.y, 1e-4f)
             << "the own tile stands on y = 0";
         EXPECT_NEAR(-12.0f, login->loginButton->getPosition().y, 1e-4f) << "the button 2 units below it";

@@ -619,8 +619,7 @@ TEST(FBApiSettings, TheSettingsFileOverridesDefaultsAndMalformedValuesKeepThem)
                                               "graphURL=http://127.0.0.1:8081/\n"
                                               "serviceDomain=127.0.0.1\n"
                                               "clientID=123456789012345\n"
-                                              "scope=user_photos,friends_photos,\n"
-                                              "proxyProbeURL=http://127.0.0.1:8082/\n"));
+                                              "scope=user_photos,friends_photos,\n"));
     CCFBApi::LoadSettings();
     const CCFBSettings &s = CCFBApi::Settings();
     EXPECT_STREQ("http://127.0.0.1:8080/dialog/oauth", s.oauthDialogURL.get());
@@ -629,7 +628,6 @@ TEST(FBApiSettings, TheSettingsFileOverridesDefaultsAndMalformedValuesKeepThem)
     EXPECT_STREQ("127.0.0.1", s.serviceDomain.get());
     EXPECT_STREQ("123456789012345", s.clientID.get());
     EXPECT_STREQ("user_photos,friends_photos,", s.scope.get());
-    EXPECT_STREQ("http://127.0.0.1:8082/", s.proxyProbeURL.get());
 
     struct Case
     {
@@ -641,7 +639,6 @@ TEST(FBApiSettings, TheSettingsFileOverridesDefaultsAndMalformedValuesKeepThem)
         {"graphURL=http://127.0.0.1:8081", "graphURL"},
         {"oauthDialogURL=/dialog/oauth", "oauthDialogURL"},
         {"loginSuccessURL=javascript:alert(1)", "loginSuccessURL"},
-        {"proxyProbeURL=http://", "proxyProbeURL"},
         {"clientID=12345", "clientID"},
         {"clientID=12345678901234x", "clientID"},
         {"scope=user_photos&redirect_uri=http://evil", "scope"},
@@ -653,7 +650,6 @@ TEST(FBApiSettings, TheSettingsFileOverridesDefaultsAndMalformedValuesKeepThem)
         const CCText &value = key == "graphURL"          ? now.graphURL
                               : key == "oauthDialogURL"  ? now.oauthDialogURL
                               : key == "loginSuccessURL" ? now.loginSuccessURL
-                              : key == "proxyProbeURL"   ? now.proxyProbeURL
                               : key == "clientID"        ? now.clientID
                               : key == "scope"           ? now.scope
                                                          : now.serviceDomain;

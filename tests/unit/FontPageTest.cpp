@@ -2,6 +2,7 @@
 #include "Rendering/CCTextShaper.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "TestSupport.h"
+#include "Tools/CCFileManager.h"
 
 #include <QFile>
 
@@ -9,6 +10,8 @@
 
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -258,4 +261,25 @@ TEST(FontPageFiles, TheGeneratedTablesDescribeEveryPrintableCharacter)
         EXPECT_FLOAT_EQ(0.0f, page.letters['\n'].size[0]);
         EXPECT_FLOAT_EQ(0.0f, page.letters[200].size[0]);
     }
+}
+
+TEST(FontPageFileDeathTest, AMissingGlyphTableStopsTheProgramNamingTheFile)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.write("Resources/Fonts/Present.data", QByteArray::fromStdString(glyphLine(0.5f, 1.0f))));
+    CCFileManager::SetRootOverride(qPrintable(scratch.path() + "/"));
+    ScopeExit reset([] { CCFileManager::SetRootOverride(nullptr); });
+
+    CCTextureFontPageFile present("Present");
+    EXPECT_TRUE(present.load("Resources/Fonts/Present", Resource_Packaged, true));
+    EXPECT_FLOAT_EQ(0.5f, present.getCharacterWidth(0, 1.0f));
+
+    CCTextureFontPageFile missing("Missing");
+    // The file is named on standard output; send it where the death test looks.
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            missing.load("Resources/Fonts/Missing", Resource_Packaged, true);
+        },
+        "Resources/Fonts/Missing\\.data");
 }

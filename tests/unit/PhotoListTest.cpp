@@ -264,6 +264,131 @@ TEST_F(PhotoListTest, PagingThatComesRoundToAnEarlierPageEndsWithoutTakingItsEnt
     EXPECT_EQ(std::string::npos, output.find(again)) << "the circle is not followed on";
 }
 
+TEST_F(PhotoListTest, AChainSkipsEntriesItHasAndEndsOnlyWhereItComesRound)
+{
+    struct Page
+    {
+        const char *address; // after the list's path; empty for the first page
+        std::vector<std::string> ids;
+        const char *next; // likewise; null on the last page
+    };
+    struct Case
+    {
+        const char *name;
+        bool albums;
+        std::vector<Page> pages;
+        std::vector<std::string> merged;
+        // The page whose line ends the chain; null when it ends at its last page.
+        const char *endsAt;
+    };
+    const Case cases[] = {
+        {"offset pages overlapping by one entry (something was added in between)",
+         false,
+         {{"", {"A", "B", "C"}, "&offset=3"}, {"&offset=3", {"C", "D", "E"}, "&offset=6"}, {"&offset=6", {"F"}, nullptr}},
+         {"A", "B", "C", "D", "E", "F"},
+         nullptr},
+        {"album pages overlapping by one entry",
+         true,
+         {{"", {"a1", "a2", "a3"}, "&until=300"}, {"&until=300", {"a3", "a4"}, nullptr}},
+         {"a1", "a2", "a3", "a4"},
+         nullptr},
+        {"a whole page repeated under a new cursor",
+         false,
+         {{"", {"A", "B"}, "&after=K2"}, {"&after=K2", {"C", "D"}, "&after=K3"}, {"&after=K3", {"C", "D"}, "&after=K4"},
+          {"&after=K4", {"Z"}, nullptr}},
+         {"A", "B", "C", "D"},
+         "&after=K3"},
+        {"a page of entries taken from several earlier pages",
+         false,
+         {{"", {"A", "B"}, "&after=K2"}, {"&after=K2", {"C", "D"}, "&after=K3"}, {"&after=K3", {"B", "D"}, "&after=K4"},
+          {"&after=K4", {"Z"}, nullptr}},
+         {"A", "B", "C", "D"},
+         "&after=K3"},
+        {"a circle of three pages, found before the first of them is asked for again",
+         false,
+         {{"", {"A", "B"}, "&after=K2"}, {"&after=K2", {"C", "D"}, "&after=K3"}, {"&after=K3", {"E"}, "&after=K4"},
+          {"&after=K4", {"F"}, "&after=K2"}},
+         {"A", "B", "C", "D", "E", "F"},
+         "&after=K4"},
+        {"a next page where an earlier one started",
+         false,
+         {{"", {"A"}, "&until=300"}, {"&until=300", {"B"}, "&until=200"}, {"&until=200", {"C"}, "&x=1&until=300"},
+          {"&x=1&until=300", {"Z"}, nullptr}},
+         {"A", "B", "C"},
+         "&until=200"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        restart();
+        scene = new CCSceneAppUI();
+        engine->addScene(scene);
+        profile = new WatchedProfile(scene, "42");
+        const std::string list = graph() + (c.albums ? "42/albums" : "42/photos") + "?access_token=&limit=12";
+        for (const Page &page : c.pages)
+        {
+            const std::string next = page.next != nullptr ? list + page.next : "";
+            const QByteArray body = c.albums ? albumsBody(page.ids, next) : photosBody(page.ids, next);
+            if (*page.address == 0)
+            {
+                ASSERT_TRUE(scratch.write(c.albums ? "cache/api/42.albums.12.txt" : "cache/api/42.photos.12.txt",
+                                          body + '\0'));
+            }
+            else
+            {
+                cachePage((list + page.address).c_str(), body);
+            }
+            // Each album found asks for its own first photo page.
+            for (const std::string &id : c.albums ? page.ids : std::vector<std::string>())
+            {
+                ASSERT_TRUE(scratch.write(QString::fromStdString("cache/api/" + id + ".photos.12.txt"), photosBody({}) + '\0'));
+            }
+        }
+        const auto merged = [&]
+        {
+            std::vector<std::string> result;
+            if (!c.albums)
+            {
+                return ids(profile->taggedPhotos);
+            }
+            for (const TileProfile::PhotoAlbumData *album : profile->albums)
+            {
+                result.push_back(album->id.get());
+            }
+            return result;
+        };
+
+        testing::internal::CaptureStdout();
+        if (c.albums)
+        {
+            profile->bufferAlbumPhotos(0, false);
+        }
+        else
+        {
+            profile->bufferTaggedPhotos(0, false);
+        }
+        const bool arrived = framesUntil([&] { return merged().size() >= c.merged.size(); }, 5000);
+        // Time for three more pages, should the chain go on.
+        frames(150);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(arrived) << output;
+        EXPECT_EQ(c.merged, merged()) << output;
+        const size_t repeat = output.find("TileSocial::Repeat URL ");
+        if (c.endsAt == nullptr)
+        {
+            EXPECT_EQ(std::string::npos, repeat) << output;
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, output.find("TileSocial::Repeat URL " + list + c.endsAt + " \n")) << output;
+            EXPECT_EQ(repeat, output.rfind("TileSocial::Repeat URL ")) << "one end only\n" << output;
+        }
+        EXPECT_EQ(std::string::npos, output.find("Failed to download photos list"))
+            << "no page outside the chain was asked for\n"
+            << output;
+    }
+}
+
 TEST_F(PhotoListTest, AlbumsFetchTheirCoversAndPhotosAndAnAlbumDroppedByARefreshIgnoresItsLatePage)
 {
     ASSERT_TRUE(scratch.write("cache/api/42.albums.12.txt", albumsBody({"700", "701"}) + '\0'));

@@ -193,9 +193,16 @@ TEST_F(URLManagerTest, AFailedDownloadFallsBackToACacheFileOfAnyAge)
     EXPECT_EQ(QByteArray("old contents") + QByteArray(1, '\0'), cacheFile("cache/api/old.txt")) << "a failure never writes";
 }
 
-TEST_F(URLManagerTest, RequestsToAPacedDomainStartAtLeastOneSecondApart)
+TEST_F(URLManagerTest, RequestsToAPacedDomainLeaveAtLeastOneSecondApartCountedFromWhenTheyLeave)
 {
-    FixtureServer server(echoPath);
+    // When each request reached the service, on the engine's clock.
+    std::vector<double> arrivals;
+    FixtureServer server(
+        [&](const FixtureRequest &request)
+        {
+            arrivals.push_back(clock.seconds);
+            return echoPath(request);
+        });
     FixtureServer other(echoPath, QHostAddress("127.0.0.2"));
     urls()->setDomainTimeout("127.0.0.1", 1.0f);
     urls()->setDomainTimeout("127.0.0.1", 5.0f); // a second registration keeps the first
@@ -204,22 +211,21 @@ TEST_F(URLManagerTest, RequestsToAPacedDomainStartAtLeastOneSecondApart)
         urls()->requestURL((server.base() + path).constData(), new RecordingURLCallback(results, path), 1);
     }
     urls()->requestURL((other.base() + "/elsewhere").constData(), new RecordingURLCallback(results, "elsewhere"), 1);
-    ASSERT_TRUE(framesUntil([&] { return results.size() == 4; }, 20000, 0.02));
+    // A long frame (the machine was busy) sends the first request half a second after the frame
+    // before it; short frames follow.
+    frame(0.5);
+    ASSERT_TRUE(framesUntil([&] { return results.size() == 4; }, 20000, 0.005));
 
-    std::vector<float> starts;
     for (const auto &result : results)
     {
         EXPECT_EQ(CCURLRequest::Succeeded, result.state) << result.name;
-        if (result.name != "elsewhere")
-        {
-            starts.push_back(result.timeStarted);
-        }
     }
-    ASSERT_EQ(3u, starts.size());
-    std::sort(starts.begin(), starts.end());
-    EXPECT_GE(starts[1] - starts[0], 1.0f);
-    EXPECT_GE(starts[2] - starts[1], 1.0f);
-    EXPECT_LT(starts[2] - starts[0], 4.0f) << "paced by one second, not by five";
+    ASSERT_EQ(3u, arrivals.size());
+    // A request may arrive a few frames (of 0.02 s, with the frame floor) after it left; timed
+    // from the start of its frame, the second would leave half a second early.
+    EXPECT_GE(arrivals[1] - arrivals[0], 0.9);
+    EXPECT_GE(arrivals[2] - arrivals[1], 0.9);
+    EXPECT_LT(arrivals[2] - arrivals[0], 4.0) << "paced by one second, not by five";
 }
 
 TEST_F(URLManagerTest, CancelAllDropsQueuedAndRunningRequestsWithoutRunningThem)

@@ -93,18 +93,45 @@ TEST(XMLDocument, SyntaxErrorsAreReportedAndFail)
     }
 }
 
-TEST(XMLDocument, HostileInputNeverRunsPastTheBuffer)
+TEST(XMLDocument, HostileInputFailsToLoadWithoutRunningPastTheBuffer)
 {
-    const std::string nested = std::string(100000, '<') + "a";
-    for (const std::string &xml : {nested, std::string("<a x=\"unterminated"), std::string("<"), std::string("<!"),
-                                     std::string("<a></"), std::string("<a b=\"1\"/></a>")})
+    struct Case
     {
-        Loaded doc(xml);
+        std::string xml;
+        const char *message;
+    };
+    const Case cases[] = {
+        {std::string(100000, '<') + "a", "Elements are nested too deeply!"},
+        {"<a x=\"unterminated", "The data ended inside an element!"},
+        {"<", "The data ended inside an element!"},
+        {"<!", "The data ended inside an element!"},
+        {"<a><!-- open comment", "The data ended inside an element!"},
+        {"<a><b/>", "The data ended inside an element!"},
+        {"<a></", "Found end tag that didn't match our starting tag!"},
+        {"<a b=\"1\"/></a>", "Found data after the root element!"},
+        {"<a/><b/>", "Found data after the root element!"},
+        {"<a/> <!-- never closed", "The data ended inside an element!"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.xml.substr(0, 40));
+        Loaded doc(c.xml);
+        EXPECT_FALSE(doc.ok);
+        EXPECT_NE(std::string::npos, doc.output.find(c.message)) << doc.output.substr(0, 200);
+        // The partial tree stays readable.
         if (doc.document.root != nullptr && doc.document.root->text != nullptr)
         {
             doc.document.root->name();
             doc.document.root->value();
             doc.document.root->attribute("b", nullptr, false);
         }
+    }
+
+    // What may stand around the root element: a declaration before it, blanks and comments after.
+    for (const std::string &xml : {std::string("<?xml version=\"1.0\"?>\n<a x=\"1\"><b/></a>"),
+                                     std::string("<a><b/></a> <!-- done -->\n")})
+    {
+        Loaded doc(xml);
+        EXPECT_TRUE(doc.ok) << xml << "\n" << doc.output;
     }
 }

@@ -263,9 +263,6 @@ bool StandinService::writeSettings(const QString &path, QString *error) const
     settings.setValue(QStringLiteral("serviceDomain"), serviceDomain());
     settings.setValue(QStringLiteral("clientID"), options.clientId.isEmpty() ? QString::fromLatin1(Options::DefaultClientId) : options.clientId);
     settings.setValue(QStringLiteral("scope"), QString::fromLatin1(Options::DefaultScope));
-    // Only asked of the system proxy configuration: a loopback address gets the answer that
-    // applies to the stand-in itself.
-    settings.setValue(QStringLiteral("proxyProbeURL"), main->base);
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {

@@ -172,8 +172,10 @@ bool CCTextureFontPageFile::load(const char *path, CCResourceType resourceType, 
     CCText table(path);
     table += ".data";
     CCData data;
-    const int size = resourceType == Resource_Packaged ? CCFileManager::GetPackagedFile(table.get(), data, false)
-                                                       : CCFileManager::GetCachedFile(table.get(), data, false);
+    // Without its glyph table a page draws no text at all: a missing one stops the program with
+    // the file's name rather than leaving every label blank.
+    const int size = resourceType == Resource_Packaged ? CCFileManager::GetPackagedFile(table.get(), data, true)
+                                                       : CCFileManager::GetCachedFile(table.get(), data, true);
     if (size > 0)
     {
         parseLetters(data.buffer);

@@ -32,7 +32,6 @@ struct CCFBSettings
     CCText serviceDomain;
     CCText clientID;
     CCText scope;
-    CCText proxyProbeURL;
     // Seconds a download may go without receiving anything before it counts as failed.
     int inactivityTimeout = 60;
 };

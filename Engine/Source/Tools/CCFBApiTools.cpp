@@ -26,8 +26,6 @@ static void defaultSettings(CCFBSettings &s)
     // real app id (15 digits) goes into "settings.ini" as clientID.
     s.clientID = "000000000000000";
     s.scope = "user_photos,friends_photos,";
-    // Only used to ask the system's proxy configuration; nothing is fetched from it.
-    s.proxyProbeURL = "http://www.example.com/";
     s.inactivityTimeout = 60;
 }
 
@@ -188,7 +186,6 @@ void CCFBApi::LoadSettings()
             {"oauthDialogURL", &settings.oauthDialogURL, &defaults.oauthDialogURL, false},
             {"loginSuccessURL", &settings.loginSuccessURL, &defaults.loginSuccessURL, false},
             {"graphURL", &settings.graphURL, &defaults.graphURL, true},
-            {"proxyProbeURL", &settings.proxyProbeURL, &defaults.proxyProbeURL, false},
         };
         bool known = false;
         for (const Address &address : addresses)

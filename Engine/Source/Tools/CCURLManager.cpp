@@ -13,6 +13,14 @@ static float engineLifetime()
     return gEngine != nullptr ? gEngine->time.lifetime : 0.0f;
 }
 
+// The host's monotonic clock as it reads now. Pacing is what the service sees: the moment each
+// request leaves, not the start of the frame that sends it (frames differ in length).
+static double sendingTime()
+{
+    CCEngineClock *clock = CCEngine::GetClock();
+    return clock != nullptr ? clock->preciseNow() : static_cast<double>(engineLifetime());
+}
+
 CCURLRequest::CCURLRequest()
 {
 }
@@ -259,19 +267,19 @@ void CCURLManager::updateNativeThread()
                 break;
             }
         }
-        // Nothing has gone to the domain yet when lastRequestTime is still 0.
-        if (domain != nullptr && domain->lastRequestTime > 0.0f && domain->lastRequestTime + domain->timeout > now)
+        const double sending = sendingTime();
+        if (domain != nullptr && domain->sent && domain->lastRequestTime + domain->timeout > sending)
         {
             continue;
         }
 
         request->timeStarted = now;
-        deviceURLManager->processRequest(request);
         if (domain != nullptr)
         {
-            // A request made in the very first frame must still hold the next one back.
-            domain->lastRequestTime = now > 0.0f ? now : 1e-6f;
+            domain->lastRequestTime = sending;
+            domain->sent = true;
         }
+        deviceURLManager->processRequest(request);
     }
 }
 

@@ -102,7 +102,10 @@ public:
     {
         CCText domain;
         float timeout = 0.0f;
-        float lastRequestTime = 0.0f;
+        // When the last request to the domain was handed to the network, on the engine clock's
+        // monotonic reading; meaningful once sent is set.
+        double lastRequestTime = 0.0;
+        bool sent = false;
     };
 
     CCDeviceURLManager *deviceURLManager = nullptr;

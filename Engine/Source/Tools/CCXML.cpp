@@ -321,6 +321,14 @@ bool XMLNode::parse(XMLDocument &document, int depth)
         }
         document.cursor++;
     }
+    // The data ran out inside an element, a tag, a string or a comment: it was cut short. A
+    // declaration ("<?xml ...?>") has no end tag; what follows it counts as its content.
+    const bool declaration = text != nullptr && text < document.end && *text == '?' && textLength > 0 && !inString;
+    if (!document.failed && ((text != nullptr && !declaration) || inComment))
+    {
+        document.fail("XMLNode::Parse(...) : ERROR! The data ended inside an element!\n\n--> %s\n", text != nullptr ? text : "<!--");
+        return false;
+    }
     return !document.failed;
 }
 
@@ -362,7 +370,35 @@ bool XMLDocument::parseData()
     cursor = data.buffer;
     end = data.buffer + data.size();
     failed = false;
-    root->parse(*this, 0);
+    if (root->parse(*this, 0))
+    {
+        // One root element: after it only blanks and comments may follow.
+        while (cursor < end && !failed)
+        {
+            if (*cursor == ' ' || *cursor == 0)
+            {
+                cursor++;
+            }
+            else if (end - cursor >= 4 && memcmp(cursor, "<!--", 4) == 0)
+            {
+                char *close = cursor + 4;
+                while (end - close >= 3 && memcmp(close, "-->", 3) != 0)
+                {
+                    close++;
+                }
+                if (end - close < 3)
+                {
+                    fail("XMLNode::Parse(...) : ERROR! The data ended inside an element!\n\n--> %s\n", cursor);
+                    break;
+                }
+                cursor = close + 3;
+            }
+            else
+            {
+                fail("XMLNode::Parse(...) : ERROR! Found data after the root element!\n\n--> %s\n", cursor);
+            }
+        }
+    }
     return !failed;
 }
 

@@ -11,7 +11,9 @@
 CCDeviceURLManager::CCDeviceURLManager() : networkManager(new QNetworkAccessManager(this))
 {
     // The system configuration is asked for every request, so a proxy auto-configuration
-    // answer such as "PROXY x; DIRECT" keeps its order instead of ending on its last entry.
+    // answer such as "PROXY x; DIRECT" keeps its order instead of ending on its last entry, and
+    // per-address exceptions apply. The login page's browser reads the same configuration (it
+    // would follow only an application-wide proxy instead, and none is ever set).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     connect(networkManager, &QNetworkAccessManager::finished, this, &CCDeviceURLManager::downloadFinished);
 }
