@@ -115,19 +115,22 @@ void TilePhoto::FBApiPhoto(int state, const char *url, const char *, const char 
         return;
     }
 
+    const CCPictureKind kind = photoState == AwaitingFullPhoto    ? CCPictureKind::FullView
+                               : photoState == AwaitingThumbnail ? CCPictureKind::Thumbnail
+                                                                  : CCPictureKind::Cover;
     photoState = AwaitingNothing;
     if (file == nullptr || !CCFileManager::DoesCachedFileExist(file))
     {
         return;
     }
-    setTileTexture(file, Resource_Cached, false, false);
+    showPicture(file, kind);
     if (pictureLoaded())
     {
         fitPicture();
     }
     else if (hasTexture())
     {
-        // The image loads when the tile is first drawn with it.
+        // The image is decoded when the tile is first drawn with it.
         class EventCallback : public CCLambdaCallback
         {
         public:

@@ -35,6 +35,7 @@ struct Options
     bool httpsPictures = false;
     quint32 seed = 1;
     int friends = 40;
+    int largePhotos = 0; // photos in Ansel Großformat's album; 0: no such friend
     QString email = QStringLiteral("demo@glimmerbox.test");
     QString password = QStringLiteral("glimmer-demo");
     QString clientId; // empty: any client id is accepted
@@ -121,6 +122,8 @@ private:
     };
 
     void resetState();
+    // The rest of writeCache for Ansel Großformat: every page of their lists and every picture.
+    bool writeLargePhotoCache(const QString &root, const QString &token, QString *error);
     QString issueToken(qint64 expiresIn);
     TokenState checkToken(const QString &token) const;
 
