@@ -4,6 +4,7 @@
 #include "Rendering/CCModelBase.h"
 #include "Rendering/CCPrimitives.h"
 #include "Rendering/CCTextureManager.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCFileManager.h"
 
 #include <string.h>
@@ -42,6 +43,7 @@ void TilePhoto::requestThumbnail(int priority)
         return;
     }
     photoState = AwaitingThumbnail;
+    fullPictureComing = false;
     CCFBApi::RequestPhotoURL(this, photoID.get(), thumbnailURL.get(), true, priority, false);
 }
 
@@ -124,6 +126,7 @@ void TilePhoto::FBApiPhoto(int state, const char *url, const char *, const char 
         return;
     }
     showPicture(file, kind);
+    fullPictureComing = kind == CCPictureKind::FullView;
     if (pictureLoaded())
     {
         fitPicture();
@@ -216,6 +219,12 @@ void TilePhoto::fitPicture()
 
 bool TilePhoto::update(const CCTime &time)
 {
+    if (fullPictureComing && pictureLoaded())
+    {
+        // Loaded before this frame is drawn: this frame shows it.
+        fullPictureComing = false;
+        CCBenchReport::Mark("fullPhotoShown");
+    }
     // Turning in or out: the whole tile animates.
     if (!rotationInterpolator.finished())
     {

@@ -298,7 +298,7 @@ void CCEngine::updateEngineThread()
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
     lastFrameWork = engineClock->preciseNow() - workStart;
-    CCBenchReport::Frame(lastFrameWork);
+    CCBenchReport::Frame(lastFrameWork, renderThisFrame && !skipRender);
 }
 
 bool CCEngine::wantsRender() const

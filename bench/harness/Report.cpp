@@ -29,6 +29,7 @@ Report readReport(const QString &path)
         Record record;
         record.t = object.value(QStringLiteral("t")).toDouble();
         record.cpu = object.value(QStringLiteral("cpu")).toDouble();
+        record.textures = object.value(QStringLiteral("textures")).toDouble(-1.0);
         const QString event = object.value(QStringLiteral("event")).toString();
         if (event == QLatin1String("start"))
         {
@@ -44,7 +45,7 @@ Report readReport(const QString &path)
         else if (object.contains(QStringLiteral("frame")))
         {
             record.work = object.value(QStringLiteral("work")).toDouble();
-            record.textures = object.value(QStringLiteral("textures")).toDouble(-1.0);
+            record.drawn = object.value(QStringLiteral("drawn")).toBool(true);
             for (const QJsonValue &mark : object.value(QStringLiteral("marks")).toArray())
             {
                 record.marks << mark.toString();
@@ -62,6 +63,18 @@ double Report::markTime(const QString &mark) const
     for (const Record &record : records)
     {
         if (record.marks.contains(mark))
+        {
+            return record.t;
+        }
+    }
+    return -1.0;
+}
+
+double Report::markTimeAfter(const QString &mark, double t) const
+{
+    for (const Record &record : records)
+    {
+        if (record.t > t && record.marks.contains(mark))
         {
             return record.t;
         }
@@ -118,7 +131,8 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
     std::vector<double> work;
     for (const Record &record : report.records)
     {
-        if (!record.frame())
+        // A frame the view ran without drawing did next to nothing; it would flatter the figures.
+        if (!record.frame() || !record.drawn)
         {
             continue;
         }
@@ -141,6 +155,23 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
         figures.max = work.back();
     }
     return figures;
+}
+
+double peakTextures(const Report &report, const std::vector<Span> &spans)
+{
+    double peak = -1.0;
+    for (const Record &record : report.records)
+    {
+        for (const Span &span : spans)
+        {
+            if (record.t > span.start && record.t <= span.end)
+            {
+                peak = std::max(peak, record.textures);
+                break;
+            }
+        }
+    }
+    return peak;
 }
 
 double totalSeconds(const std::vector<Span> &spans)

@@ -160,7 +160,8 @@ TEST_F(PictureLoadingTest, APictureLargerThanTheBudgetStaysLoadedAndDrawnWhileOt
         }
     };
     const int start = scene->drawn;
-    ASSERT_TRUE(waitFor([&] { return scene->drawn >= start + 100; }, 60000));
+    // Loading the photo again and again, a frame takes a second.
+    EXPECT_TRUE(waitFor([&] { return scene->drawn >= start + 100; }, 60000)) << "the frames stalled";
     scene->beforeDrawing = nullptr;
 
     EXPECT_EQ(0, reloaded) << "the photo was evicted and loaded again";

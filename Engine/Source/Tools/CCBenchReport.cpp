@@ -174,7 +174,7 @@ bool CCBenchReport::Active()
     return report != nullptr;
 }
 
-void CCBenchReport::Frame(double work)
+void CCBenchReport::Frame(double work, bool drawn)
 {
     if (report == nullptr)
     {
@@ -184,6 +184,10 @@ void CCBenchReport::Frame(double work)
     const double now = MonotonicNow();
     fprintf(report, "{\"frame\":%ld,\"t\":%.6f,\"work\":%.6f,\"cpu\":%.6f,\"textures\":%u", frames, now, work,
             ProcessCPUTime(), textureTotal());
+    if (!drawn)
+    {
+        fputs(",\"drawn\":false", report);
+    }
     if (!pendingMarks.empty())
     {
         fputs(",\"marks\":[", report);

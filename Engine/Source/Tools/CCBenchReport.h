@@ -19,9 +19,9 @@ public:
     static void Start();
     static bool Active();
 
-    // The record of a frame that has just been drawn: work is its engine step in seconds,
-    // without the frame-floor wait.
-    static void Frame(double work);
+    // The record of a frame that has just run: work is its engine step in seconds, without the
+    // frame-floor wait; drawn tells a frame that drew from one the view ran without drawing.
+    static void Frame(double work, bool drawn = true);
     // A named event, written with the next frame record: the first frame that shows it.
     static void Mark(const char *name);
     // The last line (peak resident memory, textures) and the file closed.
