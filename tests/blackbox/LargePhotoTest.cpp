@@ -94,6 +94,12 @@ TEST(LargePhoto, ZoomedItIsDrawnAndTheFrameRateStaysUpWhileItIsOpen)
     const QString fullFile = root.root() + "/cache/photos/" + photo + ".jpg";
     const QPoint tile = gridPoint(headerAfter(firstHeader, 1), 0);
     ASSERT_TRUE(program.waitUntil([&] { return gridShows(program.shot(), tile, thumbnailFile); }, 120000));
+    // The pace of the loop here, for comparison.
+    program.pause(1500);
+    const qsizetype gridMark = program.output.size();
+    program.pause(6000);
+    std::vector<double> gridRates = framesPerSecond(program.output.mid(gridMark));
+    std::sort(gridRates.begin(), gridRates.end());
 
     // Zoomed: the full picture is fetched (the stand-in draws it first) and fills the view. The
     // thumbnail stands in meanwhile; what is drawn at last must be the full picture, not it.
@@ -136,7 +142,11 @@ TEST(LargePhoto, ZoomedItIsDrawnAndTheFrameRateStaysUpWhileItIsOpen)
     {
         seen += QString::number(rate, 'f', 1) + " ";
     }
-    EXPECT_GT(median, 40.0) << "frames per second while open: " << seen.toStdString();
+    const double gridMedian = gridRates.empty() ? 0.0 : gridRates[gridRates.size() / 2];
+    printf("Frames per second with the photo open: %s(median %.1f); on the grid before: median %.1f\n",
+           seen.toUtf8().constData(), median, gridMedian);
+    EXPECT_GT(median, 40.0) << "frames per second while open: " << seen.toStdString() << "; on the grid before, median "
+                            << gridMedian;
     EXPECT_GT(rates.front(), 20.0) << "frames per second while open: " << seen.toStdString();
     EXPECT_TRUE(fullShown()) << "still shown";
     EXPECT_TRUE(program.healthy());
