@@ -54,7 +54,9 @@ void TilePhoto::requestFullPhoto()
         return;
     }
     photoState = AwaitingFullPhoto;
-    CCFBApi::RequestPhotoURL(this, photoID.get(), sourceURL.get(), false, 3, true);
+    // A cached picture is taken at once: it is decoded off the drawing thread now, so waiting
+    // for the engine's next job slot (up to a third of a second) would only delay it.
+    CCFBApi::RequestPhotoURL(this, photoID.get(), sourceURL.get(), false, 3, false);
 }
 
 void TilePhoto::requestPicture(bool lowPriority)

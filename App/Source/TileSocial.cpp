@@ -142,5 +142,11 @@ void TileSocial::showPicture(const char *file, CCPictureKind kind)
         tileSquare->textureInfo != nullptr)
     {
         gEngine->textureManager->setDisplaySize(tileSquare->textureInfo->primaryIndex, pictureBox(kind));
+        // The photo the user zoomed into is drawn now for sure; its decode starts at once.
+        // Other tiles wait for their first bind, which only those in view get.
+        if (kind == CCPictureKind::FullView)
+        {
+            gEngine->textureManager->prepareTexture(tileSquare->textureInfo->primaryIndex);
+        }
     }
 }

@@ -45,6 +45,7 @@ Report readReport(const QString &path)
         else if (object.contains(QStringLiteral("frame")))
         {
             record.work = object.value(QStringLiteral("work")).toDouble();
+            record.threadCpu = object.value(QStringLiteral("threadCpu")).toDouble(-1.0);
             record.drawn = object.value(QStringLiteral("drawn")).toBool(true);
             for (const QJsonValue &mark : object.value(QStringLiteral("marks")).toArray())
             {
@@ -126,7 +127,7 @@ double nearestRank(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
-FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
+static FrameFigures figuresOf(const Report &report, const std::vector<Span> &spans, bool threadCpu)
 {
     std::vector<double> work;
     for (const Record &record : report.records)
@@ -140,7 +141,7 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
         {
             if (record.t > span.start && record.t <= span.end)
             {
-                work.push_back(record.work);
+                work.push_back(threadCpu && record.threadCpu >= 0.0 ? record.threadCpu : record.work);
                 break;
             }
         }
@@ -155,6 +156,16 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
         figures.max = work.back();
     }
     return figures;
+}
+
+FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
+{
+    return figuresOf(report, spans, false);
+}
+
+FrameFigures frameCPUFigures(const Report &report, const std::vector<Span> &spans)
+{
+    return figuresOf(report, spans, true);
 }
 
 double peakTextures(const Report &report, const std::vector<Span> &spans)

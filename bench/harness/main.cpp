@@ -748,6 +748,7 @@ struct PhotoRunResult
     Report report;
     Span scenario;              // opening the profile to the last gesture's rest
     std::vector<Span> zooming;  // each zoom, swipe and return, to its rest
+    std::vector<double> taps;   // when each zooming tap began
     std::vector<double> tapToFull;
 };
 
@@ -782,6 +783,7 @@ bool photoGestures(Run &run, const QString &reportFile, PhotoRunResult &result, 
             result.error = QStringLiteral("photo %1 was not shown full size").arg(place);
             return false;
         }
+        result.taps.push_back(start);
         result.tapToFull.push_back(std::max(0.0, shown - tapped));
         result.zooming.push_back({start, window.waitStill().first});
 
@@ -909,8 +911,11 @@ const Figure photoFigures[] = {
     {"longestFrame", "longest frame, whole scenario", "ms", 1000.0},
     {"zoomP99", "frame work p99, zooming and swiping", "ms", 1000.0},
     {"zoomMax", "longest frame, zooming and swiping", "ms", 1000.0},
+    {"zoomCpuP99", "frame CPU p99, zooming and swiping", "ms", 1000.0},
+    {"longestFrameCpu", "longest frame CPU, whole scenario", "ms", 1000.0},
     {"tapToFullMedian", "tap to full-size picture, median", "s", 1.0},
     {"tapToFullMax", "tap to full-size picture, longest", "s", 1.0},
+    {"selectedToFullMedian", "photo selected to full size, median", "s", 1.0},
     {"peakTextures", "peak textures", "MiB", 1.0 / 1048576.0},
     {"peakRSS", "peak resident memory", "MiB", 1.0 / 1048576.0},
     {"cpu", "CPU per second of the scenario", "s", 1.0},
@@ -920,6 +925,8 @@ QJsonObject photoFiguresOf(const PhotoRunResult &run)
 {
     const bench::FrameFigures whole = bench::frameFigures(run.report, {run.scenario});
     const bench::FrameFigures zooming = bench::frameFigures(run.report, run.zooming);
+    const bench::FrameFigures zoomingCpu = bench::frameCPUFigures(run.report, run.zooming);
+    const bench::FrameFigures wholeCpu = bench::frameCPUFigures(run.report, {run.scenario});
     std::vector<double> taps = run.tapToFull;
     std::sort(taps.begin(), taps.end());
     QJsonArray tapList;
@@ -927,6 +934,19 @@ QJsonObject photoFiguresOf(const PhotoRunResult &run)
     {
         tapList.append(tap);
     }
+    // The program's own part of it: from the selection (after the tile's press animation has
+    // run out) to the first frame with the full-size picture. The peer selects on the tap.
+    std::vector<double> selected;
+    for (double tap : run.taps)
+    {
+        const double chosen = run.report.markTimeAfter(QStringLiteral("photoSelected"), tap);
+        const double shown = run.report.markTimeAfter(QStringLiteral("fullPhotoShown"), tap);
+        if (chosen > 0.0 && shown >= chosen)
+        {
+            selected.push_back(shown - chosen);
+        }
+    }
+    std::sort(selected.begin(), selected.end());
     return QJsonObject{
         {QStringLiteral("longestFrame"), whole.max},
         {QStringLiteral("scenarioFrames"), whole.count},
@@ -934,9 +954,12 @@ QJsonObject photoFiguresOf(const PhotoRunResult &run)
         {QStringLiteral("zoomMax"), zooming.max},
         {QStringLiteral("zoomMedian"), zooming.median},
         {QStringLiteral("zoomFrames"), zooming.count},
+        {QStringLiteral("zoomCpuP99"), zoomingCpu.p99},
+        {QStringLiteral("longestFrameCpu"), wholeCpu.max},
         {QStringLiteral("tapToFullMedian"), bench::nearestRank(taps, 0.5)},
         {QStringLiteral("tapToFullMax"), taps.empty() ? 0.0 : taps.back()},
         {QStringLiteral("tapToFull"), tapList},
+        {QStringLiteral("selectedToFullMedian"), selected.empty() ? QJsonValue() : QJsonValue(bench::nearestRank(selected, 0.5))},
         {QStringLiteral("peakTextures"), bench::peakTextures(run.report, {run.scenario})},
         {QStringLiteral("peakRSS"), run.report.peakRSS},
         {QStringLiteral("cpu"), bench::cpuPerSecond(run.report, {run.scenario})},
@@ -964,8 +987,9 @@ void printPhotoTable(const std::map<QString, QJsonObject> &photos)
             {
                 continue;
             }
-            values[column] = found->second.value(QString::fromLatin1(figure.key)).toDouble();
-            line += ' ' + pad(number(values[column], figure), 10);
+            const QJsonValue stored = found->second.value(QString::fromLatin1(figure.key));
+            values[column] = stored.toDouble();
+            line += ' ' + pad(stored.isNull() ? QStringLiteral("-") : number(values[column], figure), 10);
             column++;
         }
         if (both)

@@ -13,15 +13,18 @@ Item {
     property int shown: -1
 
     function open(index) {
+        // Made on the first tap, not with the page: nothing is loaded for it before.
+        if (full.model === null)
+            full.model = photosModel
         full.currentIndex = index
         full.positionViewAtIndex(index, ListView.Beginning)
         full.visible = true
         shown = -1
-        check()
+        Qt.callLater(check)
     }
     function check() {
         const item = full.currentItem
-        if (full.visible && item !== null && item.ready && shown !== full.currentIndex) {
+        if (full.visible && item !== null && item.status === Image.Ready && shown !== full.currentIndex) {
             shown = full.currentIndex
             meter.mark("fullPhotoShown")
         }
@@ -75,13 +78,13 @@ Item {
         orientation: ListView.Horizontal
         snapMode: ListView.SnapOneItem
         highlightRangeMode: ListView.StrictlyEnforceRange
-        model: photosModel
-        onCurrentIndexChanged: page.check()
+        model: null
+        onCurrentItemChanged: page.check()
         delegate: Rectangle {
             id: photo
             required property string picture
             required property int index
-            readonly property bool ready: image.status === Image.Ready
+            property alias status: image.status
             width: full.width
             height: full.height
             color: "black"

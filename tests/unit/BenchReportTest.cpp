@@ -125,6 +125,7 @@ TEST_F(BenchReportTest, RecordsFramesWithTheirMarksAndEndsWithTheTotals)
         const QJsonArray expected = i == 1 ? QJsonArray{"mainMenu", "friendsShown"} : QJsonArray();
         EXPECT_EQ(expected, frame.value("marks").toArray()) << i;
         EXPECT_EQ(i != 2, frame.value("drawn").toBool(true)) << i;
+        EXPECT_GE(frame.value("threadCpu").toDouble(-1.0), 0.0) << i;
     }
 
     EXPECT_EQ("end", end.value("event").toString());

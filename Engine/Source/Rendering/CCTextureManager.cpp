@@ -309,6 +309,17 @@ void CCTextureManager::setDisplaySize(int index, CCPixelSize box)
     }
 }
 
+void CCTextureManager::prepareTexture(int index)
+{
+    CCTextureHandle *handle = getHandle(index);
+    if (handle == nullptr || handle->texture != nullptr || !handle->loadable || handle->alwaysResident)
+    {
+        return;
+    }
+    handle->lastFrameWanted = frameNumber;
+    requestDecode(index);
+}
+
 bool CCTextureManager::collectDecodes()
 {
     if (decoder == nullptr)

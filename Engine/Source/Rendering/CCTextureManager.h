@@ -88,6 +88,8 @@ public:
     // The picture is drawn in box (device pixels) somewhere: it is decoded at least that large,
     // and decoded again when an earlier decode was smaller.
     void setDisplaySize(int index, CCPixelSize box);
+    // Starts decoding a picture about to be drawn, a frame before its first bind would.
+    void prepareTexture(int index);
     // glBindTexture only when the name differs from the one bound last.
     void bindGLTexture(unsigned name);
     // Binds the cached name again after someone bound a texture behind the cache's back.

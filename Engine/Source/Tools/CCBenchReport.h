@@ -6,7 +6,8 @@
 //
 // The file (a plain name, in the root folder) is then replaced at start and gets one JSON line
 // per event: "start" with the process's start time, one line per frame with the engine step's
-// work, the process's CPU time and the texture manager's total, and "end" with the peak
+// work, the thread's CPU time since the record before, the process's CPU time and the texture
+// manager's total, and "end" with the peak
 // resident memory. Times are seconds on the system's monotonic clock, so that whoever drives
 // the program can lay its own timeline over them.
 #ifndef CCBENCHREPORT_H

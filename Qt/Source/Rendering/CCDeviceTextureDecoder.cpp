@@ -5,10 +5,6 @@
 #include <QImage>
 #include <QThread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace
@@ -125,15 +121,6 @@ CCDecodedPicture *CCDeviceTextureDecoder::takeFinished()
 
 void CCDeviceTextureDecoder::work()
 {
-    // Decoding gives way to the thread that draws: a frame on time matters more than a picture
-    // a few milliseconds sooner.
-    thread_local bool lowered = false;
-    if (!lowered)
-    {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
-        lowered = true;
-    }
-
     Request request;
     {
         std::lock_guard<std::mutex> lock(mutex);
