@@ -8,6 +8,7 @@
 #include "SceneMainMenu.h"
 #include "TilePhoto.h"
 #include "TileProfile.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCControls.h"
 #include "Tools/CCMathTools.h"
@@ -372,6 +373,7 @@ void ScenePhotos::selectPhoto(TilePhoto *photo)
         tile->rotationInterpolator.pushV3(&tile->rotation, lean, true);
     }
     selectedPhoto = photo;
+    CCBenchReport::Mark("photoSelected");
     if (!controlsMoving)
     {
         zoomToPhoto(photo);

@@ -4,6 +4,7 @@
 #include "Rendering/CCModelBase.h"
 #include "Rendering/CCPrimitives.h"
 #include "Rendering/CCTextureManager.h"
+#include "Tools/CCBenchReport.h"
 #include "Tools/CCFileManager.h"
 
 #include <string.h>
@@ -42,6 +43,7 @@ void TilePhoto::requestThumbnail(int priority)
         return;
     }
     photoState = AwaitingThumbnail;
+    fullPictureComing = false;
     CCFBApi::RequestPhotoURL(this, photoID.get(), thumbnailURL.get(), true, priority, false);
 }
 
@@ -52,7 +54,9 @@ void TilePhoto::requestFullPhoto()
         return;
     }
     photoState = AwaitingFullPhoto;
-    CCFBApi::RequestPhotoURL(this, photoID.get(), sourceURL.get(), false, 3, true);
+    // A cached picture is taken at once: it is decoded off the drawing thread now, so waiting
+    // for the engine's next job slot (up to a third of a second) would only delay it.
+    CCFBApi::RequestPhotoURL(this, photoID.get(), sourceURL.get(), false, 3, false);
 }
 
 void TilePhoto::requestPicture(bool lowPriority)
@@ -115,19 +119,23 @@ void TilePhoto::FBApiPhoto(int state, const char *url, const char *, const char 
         return;
     }
 
+    const CCPictureKind kind = photoState == AwaitingFullPhoto    ? CCPictureKind::FullView
+                               : photoState == AwaitingThumbnail ? CCPictureKind::Thumbnail
+                                                                  : CCPictureKind::Cover;
     photoState = AwaitingNothing;
     if (file == nullptr || !CCFileManager::DoesCachedFileExist(file))
     {
         return;
     }
-    setTileTexture(file, Resource_Cached, false, false);
+    showPicture(file, kind);
+    fullPictureComing = kind == CCPictureKind::FullView;
     if (pictureLoaded())
     {
         fitPicture();
     }
     else if (hasTexture())
     {
-        // The image loads when the tile is first drawn with it.
+        // The image is decoded when the tile is first drawn with it.
         class EventCallback : public CCLambdaCallback
         {
         public:
@@ -213,6 +221,12 @@ void TilePhoto::fitPicture()
 
 bool TilePhoto::update(const CCTime &time)
 {
+    if (fullPictureComing && pictureLoaded())
+    {
+        // Loaded before this frame is drawn: this frame shows it.
+        fullPictureComing = false;
+        CCBenchReport::Mark("fullPhotoShown");
+    }
     // Turning in or out: the whole tile animates.
     if (!rotationInterpolator.finished())
     {

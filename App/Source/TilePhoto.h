@@ -49,6 +49,8 @@ public:
         AwaitingNothing = 3,
     };
     int photoState = AwaitingNothing;
+    // The full-size picture has been handed over and not yet drawn (a figure of the benchmark).
+    bool fullPictureComing = false;
 
     // The alpha a tile rests at while hidden or while its picture is still to come.
     static constexpr float HiddenAlpha = 0.01f;

@@ -324,7 +324,7 @@ void TileProfile::FBApiPhoto(int state, const char *, const char *id, const char
     }
     else if (CCFileManager::DoesCachedFileExist(file))
     {
-        setTileTexture(file, Resource_Cached, false, false);
+        showPicture(file, CCPictureKind::ProfilePicture);
     }
 }
 

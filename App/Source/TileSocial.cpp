@@ -4,6 +4,10 @@
 #include "Rendering/CCModelBase.h"
 #include "Rendering/CCModelText.h"
 #include "Rendering/CCPrimitives.h"
+#include "Rendering/CCRenderer.h"
+#include "Rendering/CCTextureManager.h"
+#include "Scenes/CCSceneAppUI.h"
+#include "Tools/CCCameraAppUI.h"
 #include "Tools/CCMathTools.h"
 
 TileSocial::TileSocial(CCSceneBase *scene, float width, float height, const char *text)
@@ -106,4 +110,43 @@ void TileSocial::rotationFadeOut(CCLambdaCallback *onDone)
         onDone = new TileCallback(this);
     }
     rotationInterpolator.pushV3(&rotation, CCVector3(0.0f, CCRandomSign() * 90.0f, 0.0f), false, onDone);
+}
+
+CCPixelSize TileSocial::pictureBox(CCPictureKind kind) const
+{
+    const CCRenderer *renderer = gEngine != nullptr ? gEngine->renderer : nullptr;
+    if (renderer == nullptr || renderer->logicalWidth <= 0.0f || renderer->screenWidth <= 0.0f)
+    {
+        return CCPixelSize();
+    }
+    const float pixelRatio = renderer->screenWidth / renderer->logicalWidth;
+    float side = 0.0f;
+    const CCSceneAppUI *scene = dynamic_cast<const CCSceneAppUI *>(inScene);
+    const CCCameraAppUI *camera = scene != nullptr ? scene->camera : nullptr;
+    if (camera != nullptr && camera->cameraVisibleWidth > 0.0f)
+    {
+        // World units to the camera's device pixels, then to logical pixels.
+        side = collisionSize.width / camera->cameraVisibleWidth * static_cast<float>(camera->viewportWidth) / pixelRatio;
+    }
+    if (kind != CCPictureKind::FullView && side <= 0.0f)
+    {
+        return CCPixelSize();
+    }
+    return CCPictureBox(kind, side, renderer->logicalWidth, renderer->logicalHeight, pixelRatio);
+}
+
+void TileSocial::showPicture(const char *file, CCPictureKind kind)
+{
+    setTileTexture(file, Resource_Cached, false, false);
+    if (gEngine != nullptr && gEngine->textureManager != nullptr && tileSquare != nullptr &&
+        tileSquare->textureInfo != nullptr)
+    {
+        gEngine->textureManager->setDisplaySize(tileSquare->textureInfo->primaryIndex, pictureBox(kind));
+        // The photo the user zoomed into is drawn now for sure; its decode starts at once.
+        // Other tiles wait for their first bind, which only those in view get.
+        if (kind == CCPictureKind::FullView)
+        {
+            gEngine->textureManager->prepareTexture(tileSquare->textureInfo->primaryIndex);
+        }
+    }
 }

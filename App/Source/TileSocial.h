@@ -5,6 +5,7 @@
 
 #include "AI/CCInterpolators.h"
 #include "Objects/CCTile3DButton.h"
+#include "Rendering/CCPictureSize.h"
 
 class CCPrimitiveSquare;
 
@@ -20,6 +21,13 @@ public:
     void rotationFadeIn();
     // onDone (owned from here on, may be null) runs once the tile is out of sight.
     void rotationFadeOut(CCLambdaCallback *onDone);
+
+    // The tile square shows the picture in file, which is drawn as large as a picture of kind
+    // can be here: its texture is decoded for that.
+    void showPicture(const char *file, CCPictureKind kind);
+    // The box in device pixels that a picture of kind is drawn in at most: this tile's side as
+    // its scene's camera shows it now, or the window. Empty while the sizes are not known.
+    CCPixelSize pictureBox(CCPictureKind kind) const;
 
     // As large as the tile and drawn behind the tile square: the border.
     CCPrimitiveSquare *frameSquare = nullptr;

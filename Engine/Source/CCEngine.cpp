@@ -250,6 +250,11 @@ void CCEngine::updateEngineThread()
 
     const int scenesBefore = scenes.length;
     updateSystems();
+    // A picture decoded meanwhile goes up after the next drawn frame.
+    if (textureManager != nullptr && textureManager->collectDecodes())
+    {
+        renderSoon = true;
+    }
     bool changed = updateLoop();
     changed |= scenes.length != scenesBefore || skipRender;
     if (controls != nullptr)
@@ -266,13 +271,12 @@ void CCEngine::updateEngineThread()
         CCAppManager::UpdateOrientation(time.delta);
         if (renderThisFrame && renderer != nullptr)
         {
-            const int loads = textureManager != nullptr ? textureManager->texturesLoaded + textureManager->loadsDeferred : 0;
             renderer->clear();
             renderFrame();
+            // Decoded pictures go up once the frame is drawn, so that nothing it drew is evicted
+            // for them; they show in the next frame, which their fades and fits also need.
+            changed |= textureManager != nullptr && textureManager->uploadDecoded();
             renderer->endFrame();
-            // A new texture may start a fade; one put off must be drawn again.
-            changed |= textureManager != nullptr &&
-                       textureManager->texturesLoaded + textureManager->loadsDeferred != loads;
         }
     }
     if (renderThisFrame)
@@ -294,7 +298,7 @@ void CCEngine::updateEngineThread()
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
     lastFrameWork = engineClock->preciseNow() - workStart;
-    CCBenchReport::Frame(lastFrameWork);
+    CCBenchReport::Frame(lastFrameWork, renderThisFrame && !skipRender);
 }
 
 bool CCEngine::wantsRender() const
@@ -456,7 +460,7 @@ void CCEngine::renderFrame()
 {
     if (textureManager != nullptr)
     {
-        textureManager->updateLoadThrottle(time.real);
+        textureManager->updateLoadThrottle();
     }
     // The cameras' scans set the flags again for this frame.
     for (int i = 0; i < collisionManager->collideables.length; ++i)

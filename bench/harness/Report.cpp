@@ -29,6 +29,7 @@ Report readReport(const QString &path)
         Record record;
         record.t = object.value(QStringLiteral("t")).toDouble();
         record.cpu = object.value(QStringLiteral("cpu")).toDouble();
+        record.textures = object.value(QStringLiteral("textures")).toDouble(-1.0);
         const QString event = object.value(QStringLiteral("event")).toString();
         if (event == QLatin1String("start"))
         {
@@ -44,7 +45,8 @@ Report readReport(const QString &path)
         else if (object.contains(QStringLiteral("frame")))
         {
             record.work = object.value(QStringLiteral("work")).toDouble();
-            record.textures = object.value(QStringLiteral("textures")).toDouble(-1.0);
+            record.threadCpu = object.value(QStringLiteral("threadCpu")).toDouble(-1.0);
+            record.drawn = object.value(QStringLiteral("drawn")).toBool(true);
             for (const QJsonValue &mark : object.value(QStringLiteral("marks")).toArray())
             {
                 record.marks << mark.toString();
@@ -62,6 +64,18 @@ double Report::markTime(const QString &mark) const
     for (const Record &record : records)
     {
         if (record.marks.contains(mark))
+        {
+            return record.t;
+        }
+    }
+    return -1.0;
+}
+
+double Report::markTimeAfter(const QString &mark, double t) const
+{
+    for (const Record &record : records)
+    {
+        if (record.t > t && record.marks.contains(mark))
         {
             return record.t;
         }
@@ -113,12 +127,13 @@ double nearestRank(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
-FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
+static FrameFigures figuresOf(const Report &report, const std::vector<Span> &spans, bool threadCpu)
 {
     std::vector<double> work;
     for (const Record &record : report.records)
     {
-        if (!record.frame())
+        // A frame the view ran without drawing did next to nothing; it would flatter the figures.
+        if (!record.frame() || !record.drawn)
         {
             continue;
         }
@@ -126,7 +141,7 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
         {
             if (record.t > span.start && record.t <= span.end)
             {
-                work.push_back(record.work);
+                work.push_back(threadCpu && record.threadCpu >= 0.0 ? record.threadCpu : record.work);
                 break;
             }
         }
@@ -141,6 +156,33 @@ FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
         figures.max = work.back();
     }
     return figures;
+}
+
+FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans)
+{
+    return figuresOf(report, spans, false);
+}
+
+FrameFigures frameCPUFigures(const Report &report, const std::vector<Span> &spans)
+{
+    return figuresOf(report, spans, true);
+}
+
+double peakTextures(const Report &report, const std::vector<Span> &spans)
+{
+    double peak = -1.0;
+    for (const Record &record : report.records)
+    {
+        for (const Span &span : spans)
+        {
+            if (record.t > span.start && record.t <= span.end)
+            {
+                peak = std::max(peak, record.textures);
+                break;
+            }
+        }
+    }
+    return peak;
 }
 
 double totalSeconds(const std::vector<Span> &spans)

@@ -15,6 +15,8 @@ struct Record
     double t = 0.0;
     double cpu = 0.0;
     double work = -1.0; // frames only
+    double threadCpu = -1.0; // the program's frames: CPU of its thread since the record before
+    bool drawn = true;  // false for a frame the view ran without drawing it
     double textures = -1.0;
     QStringList marks;
     bool frame() const { return work >= 0.0; }
@@ -32,6 +34,8 @@ struct Report
 
     // The first frame that carries the mark, or -1.
     double markTime(const QString &mark) const;
+    // The first frame after t that carries the mark, or -1.
+    double markTimeAfter(const QString &mark, double t) const;
     double firstFrameTime() const;
     // The process's CPU time at t, interpolated between the records around it.
     double cpuAt(double t) const;
@@ -54,9 +58,14 @@ struct FrameFigures
     double max = 0.0;
 };
 
-// Work of the frames that ended inside the spans: median, 99th percentile (nearest rank) and
-// maximum.
+// Work of the drawn frames that ended inside the spans: median, 99th percentile (nearest rank)
+// and maximum.
 FrameFigures frameFigures(const Report &report, const std::vector<Span> &spans);
+// The same of the frames' thread CPU time where the report gives it (the program's), else of
+// their work (the peer's, which is its thread's CPU time already).
+FrameFigures frameCPUFigures(const Report &report, const std::vector<Span> &spans);
+// The largest texture total a record inside the spans gave, or -1 without one.
+double peakTextures(const Report &report, const std::vector<Span> &spans);
 // CPU seconds per second over the spans.
 double cpuPerSecond(const Report &report, const std::vector<Span> &spans);
 double totalSeconds(const std::vector<Span> &spans);

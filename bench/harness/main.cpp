@@ -38,6 +38,9 @@ struct Options
     QString out;
     // The stand-in's name set for the people and albums of the caches (sample, ascii, mixed).
     QString names = QStringLiteral("sample");
+    // The scenarios: the friends list at each size, and the photos.
+    bool friends = true;
+    bool photos = true;
 };
 
 struct Paths
@@ -609,8 +612,9 @@ bool copyFolder(const QString &from, const QString &to)
 
 // A root folder of its own: the program and its resources, a "settings.ini" that points at a
 // service address nothing listens on and asks for the report, and the cache the stand-in
-// writes for a warm start.
-bool prepareRoot(const Paths &paths, const QString &root, int friends, const QString &names, QString &error)
+// writes for a warm start (with more of it when asked: extra goes to the stand-in).
+bool prepareRoot(const Paths &paths, const QString &root, int friends, const QString &names, QString &error,
+                 const QStringList &extra = QStringList())
 {
     QDir(root).removeRecursively();
     if (!QDir().mkpath(root) || !QFile::copy(paths.program, root + QStringLiteral("/glimmerbox")) ||
@@ -621,9 +625,10 @@ bool prepareRoot(const Paths &paths, const QString &root, int friends, const QSt
     }
     QProcess standin;
     standin.setProcessChannelMode(QProcess::MergedChannels);
-    standin.start(paths.standin, {QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--friends"),
-                                  QString::number(friends), QStringLiteral("--names"), names, QStringLiteral("--write-settings"),
-                                  root + QStringLiteral("/settings.ini"), QStringLiteral("--write-cache"), root});
+    const QStringList arguments{QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--friends"),
+                                QString::number(friends), QStringLiteral("--names"), names, QStringLiteral("--write-settings"),
+                                root + QStringLiteral("/settings.ini"), QStringLiteral("--write-cache"), root};
+    standin.start(paths.standin, arguments + extra);
     if (!standin.waitForFinished(600000) || standin.exitCode() != 0)
     {
         error = QStringLiteral("the stand-in could not write the cache: ") + QString::fromUtf8(standin.readAll());
@@ -701,6 +706,320 @@ QString pad(const QString &text, int width, bool right = true)
     return right ? text.rightJustified(width) : text.leftJustified(width);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The photo scenario: one friend, Ansel Großformat, whose album of 60 photos (a third of them
+// 12 to 24 megapixels) is all in the warm cache and all tagged with them. Their profile is
+// opened, its grid scrolled to the end and back, and six photos are zoomed into one after
+// another, with a swipe to the neighbour and back on each.
+
+const int photoCount = 60;
+// The places in the grid zoomed into: the four large photos of the first three rows and two
+// plain ones beside them.
+const int zoomedPlaces[] = {0, 1, 3, 6, 7, 9};
+
+// The centre of a place of the tagged grid with the page at its top: the program's profile page
+// puts it there (columns of 25.25 units, rows of 25, 4.8 pixels a unit), the peer's grid too.
+QPoint gridCell(int place)
+{
+    return QPoint(58 + static_cast<int>(std::lround((place % 4) * 121.2)), 314 + (place / 4) * 120);
+}
+// The middle of the full view, where a tap closes it.
+const QPoint viewMiddle(240, 343);
+
+// A quick horizontal stroke across the photo, let go while moving: to the next photo (the
+// finger going left) or the one before.
+bool swipe(const Window &window, bool toNext)
+{
+    const int from = toNext ? 400 : 80;
+    const int step = toNext ? -40 : 40;
+    QStringList arguments = moveTo(window.screen(QPoint(from, viewMiddle.y())));
+    arguments << QStringLiteral("mousedown") << QStringLiteral("1");
+    for (int i = 1; i <= 7; ++i)
+    {
+        arguments << QStringLiteral("sleep") << QStringLiteral("0.016")
+                  << moveTo(window.screen(QPoint(from + step * i, viewMiddle.y())));
+    }
+    arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+    return xdotool(arguments);
+}
+
+struct PhotoRunResult
+{
+    bool ok = false;
+    QString error;
+    Report report;
+    Span scenario;              // opening the profile to the last gesture's rest
+    std::vector<Span> zooming;  // each zoom, swipe and return, to its rest
+    std::vector<double> taps;   // when each zooming tap began
+    std::vector<double> tapToFull;
+};
+
+// The gestures of the scenario, the same for both, once the grid is shown at its top.
+bool photoGestures(Run &run, const QString &reportFile, PhotoRunResult &result, const QString &pictures)
+{
+    const Window &window = *run.window;
+    std::vector<Span> scrolling;
+    int groups = 0;
+    if (!scrollThrough(window, photoCount, scrolling, groups, pictures))
+    {
+        result.error = QStringLiteral("the grid did not come to its end");
+        return false;
+    }
+    pause(500);
+    window.waitStill();
+    for (int place : zoomedPlaces)
+    {
+        // Zoom in, and wait for the full-size picture to be drawn.
+        double start = benchclock::monotonic();
+        if (!click(window, gridCell(place)))
+        {
+            result.error = QStringLiteral("xdotool failed");
+            return false;
+        }
+        const double tapped = benchclock::monotonic();
+        double shown = -1.0;
+        waitFor([&] { return (shown = bench::readReport(reportFile).markTimeAfter(QStringLiteral("fullPhotoShown"), start)) > 0.0; },
+                30.0, 100);
+        if (shown < 0.0)
+        {
+            result.error = QStringLiteral("photo %1 was not shown full size").arg(place);
+            return false;
+        }
+        result.taps.push_back(start);
+        result.tapToFull.push_back(std::max(0.0, shown - tapped));
+        result.zooming.push_back({start, window.waitStill().first});
+
+        // To the neighbour and back, within the row.
+        const bool toNext = place % 4 < 3;
+        for (bool direction : {toNext, !toNext})
+        {
+            start = benchclock::monotonic();
+            if (!swipe(window, direction))
+            {
+                result.error = QStringLiteral("xdotool failed");
+                return false;
+            }
+            pause(300);
+            result.zooming.push_back({start, window.waitStill().first});
+        }
+        // Back to the grid.
+        start = benchclock::monotonic();
+        if (!click(window, viewMiddle))
+        {
+            result.error = QStringLiteral("xdotool failed");
+            return false;
+        }
+        pause(300);
+        result.zooming.push_back({start, window.waitStill().first});
+    }
+    window.shot().save(pictures + QStringLiteral("-photos-end.png"));
+    return true;
+}
+
+PhotoRunResult runProgramPhotos(const QString &root, const QString &display)
+{
+    PhotoRunResult result;
+    const QString reportFile = root + QStringLiteral("/bench-report.jsonl");
+    QFile::remove(reportFile);
+    Run run(display, root + QStringLiteral("/program.out"));
+    if (!run.start(root + QStringLiteral("/glimmerbox"), {}, QStringLiteral("Glimmerbox")))
+    {
+        result.error = QStringLiteral("the program's window did not appear");
+        return result;
+    }
+    if (!waitFor([&] { return loginScreen(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 418)) ||
+        !waitFor([&] { return offlineOffered(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 499)))
+    {
+        result.error = QStringLiteral("the login screen did not offer \"Login Offline\"");
+        return result;
+    }
+    if (!waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("friendsShown")) > 0.0; }, 120.0, 500))
+    {
+        result.error = QStringLiteral("the friends list did not fill");
+        return result;
+    }
+    pause(1000);
+    run.window->waitStill();
+    // Ansel Großformat, the one friend: first under the seven banners down to "G" (the friends
+    // list shows 100 units across 432 pixels below its 36-pixel header).
+    const double row = -25 - 7 * 25 * 0.333 - 12.5;
+    result.scenario.start = benchclock::monotonic();
+    if (!click(*run.window, QPoint(static_cast<int>(216 - 37.5 * 4.32), static_cast<int>(36 - row * 4.32))) ||
+        !waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("profileOpened")) > 0.0; }, 30.0, 200))
+    {
+        result.error = QStringLiteral("the profile did not open");
+        return result;
+    }
+    // The tagged photos arrive a page of twelve at a time, from the cache.
+    pause(6000);
+    run.window->waitStill();
+    const double opened = benchclock::monotonic();
+    if (!photoGestures(run, reportFile, result, root + QStringLiteral("/program")))
+    {
+        return result;
+    }
+    result.scenario.end = benchclock::monotonic();
+    run.stop();
+    result.report = bench::readReport(reportFile);
+    if (!result.report.valid() || result.report.peakRSS < 0.0)
+    {
+        result.error = QStringLiteral("the program's report is incomplete");
+        return result;
+    }
+    // A scrolling stroke taken for a tap zooms into a photo, and the rest of the run is not the
+    // scenario's.
+    const double firstZoom = result.zooming.empty() ? result.scenario.end : result.zooming.front().start;
+    const double selected = result.report.markTimeAfter(QStringLiteral("photoSelected"), opened);
+    if (selected > 0.0 && selected < firstZoom)
+    {
+        result.error = QStringLiteral("a stroke was taken for a tap and zoomed into a photo");
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+PhotoRunResult runPeerPhotos(const Paths &paths, const QString &root, const QString &display)
+{
+    PhotoRunResult result;
+    const QString reportFile = root + QStringLiteral("/peer-report.jsonl");
+    QFile::remove(reportFile);
+    Run run(display, root + QStringLiteral("/peer.out"));
+    result.scenario.start = benchclock::monotonic();
+    if (!run.start(paths.peer, {QStringLiteral("--photos"), root, reportFile}, QStringLiteral("Glimmerbox peer")))
+    {
+        result.error = QStringLiteral("the peer's window did not appear");
+        return result;
+    }
+    pause(1000);
+    run.window->waitStill();
+    if (!photoGestures(run, reportFile, result, root + QStringLiteral("/peer")))
+    {
+        return result;
+    }
+    result.scenario.end = benchclock::monotonic();
+    run.stop();
+    result.report = bench::readReport(reportFile);
+    if (!result.report.valid() || result.report.peakRSS < 0.0)
+    {
+        result.error = QStringLiteral("the peer's report is incomplete");
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+const Figure photoFigures[] = {
+    {"longestFrame", "longest frame, whole scenario", "ms", 1000.0},
+    {"zoomP99", "frame work p99, zooming and swiping", "ms", 1000.0},
+    {"zoomMax", "longest frame, zooming and swiping", "ms", 1000.0},
+    {"zoomCpuP99", "frame CPU p99, zooming and swiping", "ms", 1000.0},
+    {"longestFrameCpu", "longest frame CPU, whole scenario", "ms", 1000.0},
+    {"tapToFullMedian", "tap to full-size picture, median", "s", 1.0},
+    {"tapToFullMax", "tap to full-size picture, longest", "s", 1.0},
+    {"selectedToFullMedian", "photo selected to full size, median", "s", 1.0},
+    {"peakTextures", "peak textures", "MiB", 1.0 / 1048576.0},
+    {"peakRSS", "peak resident memory", "MiB", 1.0 / 1048576.0},
+    {"cpu", "CPU per second of the scenario", "s", 1.0},
+};
+
+QJsonObject photoFiguresOf(const PhotoRunResult &run)
+{
+    const bench::FrameFigures whole = bench::frameFigures(run.report, {run.scenario});
+    const bench::FrameFigures zooming = bench::frameFigures(run.report, run.zooming);
+    const bench::FrameFigures zoomingCpu = bench::frameCPUFigures(run.report, run.zooming);
+    const bench::FrameFigures wholeCpu = bench::frameCPUFigures(run.report, {run.scenario});
+    std::vector<double> taps = run.tapToFull;
+    std::sort(taps.begin(), taps.end());
+    QJsonArray tapList;
+    for (double tap : run.tapToFull)
+    {
+        tapList.append(tap);
+    }
+    // The program's own part of it: from the selection (after the tile's press animation has
+    // run out) to the first frame with the full-size picture. The peer selects on the tap.
+    std::vector<double> selected;
+    for (double tap : run.taps)
+    {
+        const double chosen = run.report.markTimeAfter(QStringLiteral("photoSelected"), tap);
+        const double shown = run.report.markTimeAfter(QStringLiteral("fullPhotoShown"), tap);
+        if (chosen > 0.0 && shown >= chosen)
+        {
+            selected.push_back(shown - chosen);
+        }
+    }
+    std::sort(selected.begin(), selected.end());
+    return QJsonObject{
+        {QStringLiteral("longestFrame"), whole.max},
+        {QStringLiteral("scenarioFrames"), whole.count},
+        {QStringLiteral("zoomP99"), zooming.p99},
+        {QStringLiteral("zoomMax"), zooming.max},
+        {QStringLiteral("zoomMedian"), zooming.median},
+        {QStringLiteral("zoomFrames"), zooming.count},
+        {QStringLiteral("zoomCpuP99"), zoomingCpu.p99},
+        {QStringLiteral("longestFrameCpu"), wholeCpu.max},
+        {QStringLiteral("tapToFullMedian"), bench::nearestRank(taps, 0.5)},
+        {QStringLiteral("tapToFullMax"), taps.empty() ? 0.0 : taps.back()},
+        {QStringLiteral("tapToFull"), tapList},
+        {QStringLiteral("selectedToFullMedian"), selected.empty() ? QJsonValue() : QJsonValue(bench::nearestRank(selected, 0.5))},
+        {QStringLiteral("peakTextures"), bench::peakTextures(run.report, {run.scenario})},
+        {QStringLiteral("peakRSS"), run.report.peakRSS},
+        {QStringLiteral("cpu"), bench::cpuPerSecond(run.report, {run.scenario})},
+        {QStringLiteral("scenarioSeconds"), run.scenario.end - run.scenario.start},
+    };
+}
+
+void printPhotoTable(const std::map<QString, QJsonObject> &photos)
+{
+    const bool both = photos.count(QStringLiteral("program")) != 0 && photos.count(QStringLiteral("peer")) != 0;
+    printf("\nphotos: 60, 20 of them 12 to 24 MP%s\n", both ? "         program       peer   program/peer" : "");
+    if (!both)
+    {
+        printf("%-44s %10s\n", "", photos.begin()->first.toUtf8().constData());
+    }
+    for (const Figure &figure : photoFigures)
+    {
+        QString line = pad(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(figure.label), QString::fromLatin1(figure.unit)), 44, false);
+        double values[2] = {0.0, 0.0};
+        int column = 0;
+        for (const char *who : {"program", "peer"})
+        {
+            const auto found = photos.find(QString::fromLatin1(who));
+            if (found == photos.end())
+            {
+                continue;
+            }
+            const QJsonValue stored = found->second.value(QString::fromLatin1(figure.key));
+            values[column] = stored.toDouble();
+            line += ' ' + pad(stored.isNull() ? QStringLiteral("-") : number(values[column], figure), 10);
+            column++;
+        }
+        if (both)
+        {
+            line += ' ' + pad(ratio(values[0], values[1]), 14);
+        }
+        printf("%s\n", line.toUtf8().constData());
+    }
+    const QJsonObject &program = photos.count(QStringLiteral("program")) != 0 ? photos.at(QStringLiteral("program")) : QJsonObject();
+    if (program.isEmpty())
+    {
+        return;
+    }
+    const auto value = [](const QJsonObject &object, const char *key) { return object.value(QString::fromLatin1(key)).toDouble(); };
+    const auto goal = [](const char *text, bool met) { printf("  %-56s %s\n", text, met ? "met" : "NOT MET"); };
+    printf("goals\n");
+    goal("no frame longer than 40 ms in the scenario", value(program, "longestFrame") <= 0.040);
+    goal("textures never above the 32 MiB budget", value(program, "peakTextures") <= 33554432.0);
+    if (both)
+    {
+        const QJsonObject &peer = photos.at(QStringLiteral("peer"));
+        goal("p99 frame work zooming and swiping at most the peer's", value(program, "zoomP99") <= value(peer, "zoomP99"));
+        goal("tap to full-size picture at most 1.2 x the peer's (median)",
+             value(program, "tapToFullMedian") <= 1.2 * value(peer, "tapToFullMedian"));
+        goal("peak resident memory at most 1.3 x the peer's", value(program, "peakRSS") <= 1.3 * value(peer, "peakRSS"));
+    }
+}
+
 bool findPaths(Paths &paths, const Options &options)
 {
     // The driver is built into build/bench; the program sits in build.
@@ -776,6 +1095,12 @@ bool parseOptions(const QStringList &arguments, Options &options)
         {
             options.perf = true;
         }
+        else if (argument == QLatin1String("--scenario") && (value == QLatin1String("friends") || value == QLatin1String("photos")))
+        {
+            options.friends = value == QLatin1String("friends");
+            options.photos = !options.friends;
+            ++i;
+        }
         else
         {
             return false;
@@ -849,8 +1174,8 @@ int main(int argc, char **argv)
     Options options;
     if (!parseOptions(application.arguments(), options))
     {
-        fprintf(stderr, "usage: glimmerbox-bench [--sizes 100,1000,5000] [--only program|peer] [--still SECONDS] "
-                        "[--out FOLDER] [--names sample|ascii|mixed] [--perf]\n");
+        fprintf(stderr, "usage: glimmerbox-bench [--scenario friends|photos] [--sizes 100,1000,5000] [--only program|peer] "
+                        "[--still SECONDS] [--out FOLDER] [--names sample|ascii|mixed] [--perf]\n");
         return 2;
     }
     Paths paths;
@@ -870,7 +1195,7 @@ int main(int argc, char **argv)
 
     std::map<QString, std::map<int, QJsonObject>> results;
     bool failed = false;
-    for (int size : options.sizes)
+    for (int size : options.friends ? options.sizes : std::vector<int>())
     {
         const QString root = paths.out + QStringLiteral("/root-%1").arg(size);
         QString error;
@@ -917,7 +1242,53 @@ int main(int argc, char **argv)
         }
     }
 
+    std::map<QString, QJsonObject> photoResults;
+    if (options.photos)
+    {
+        const QString root = paths.out + QStringLiteral("/root-photos");
+        QString error;
+        say(QStringLiteral("photos: writing the warm cache (one friend, %1 photos)").arg(photoCount));
+        if (!prepareRoot(paths, root, 0, options.names, error, {QStringLiteral("--large-photos"), QString::number(photoCount)}))
+        {
+            say(error);
+            return 1;
+        }
+        for (const char *who : {"program", "peer"})
+        {
+            const bool isProgram = strcmp(who, "program") == 0;
+            if (isProgram ? !options.program : !options.peer)
+            {
+                continue;
+            }
+            say(QStringLiteral("photos: the %1").arg(QString::fromLatin1(who)));
+            PhotoRunResult run = isProgram ? runProgramPhotos(root, screen.name) : runPeerPhotos(paths, root, screen.name);
+            if (!run.ok)
+            {
+                say(QStringLiteral("photos, %1: %2; once more").arg(QString::fromLatin1(who), run.error));
+                run = isProgram ? runProgramPhotos(root, screen.name) : runPeerPhotos(paths, root, screen.name);
+            }
+            if (!run.ok)
+            {
+                say(QStringLiteral("photos, %1: %2; its output ends:\n%3")
+                        .arg(QString::fromLatin1(who), run.error,
+                             readLog(root + (isProgram ? QStringLiteral("/program.out") : QStringLiteral("/peer.out")))));
+                failed = true;
+                continue;
+            }
+            photoResults[QString::fromLatin1(who)] = photoFiguresOf(run);
+        }
+    }
+
     QJsonObject json;
+    if (!photoResults.empty())
+    {
+        QJsonObject photos;
+        for (const auto &[who, figures] : photoResults)
+        {
+            photos.insert(who, figures);
+        }
+        json.insert(QStringLiteral("photos"), photos);
+    }
     QJsonArray sizeList;
     for (int size : options.sizes)
     {
@@ -985,7 +1356,14 @@ int main(int argc, char **argv)
         file.write(QJsonDocument(json).toJson());
     }
 
-    printTable(options.sizes, results);
+    if (!results.empty())
+    {
+        printTable(options.sizes, results);
+    }
+    if (!photoResults.empty())
+    {
+        printPhotoTable(photoResults);
+    }
     printf("\n");
     say(QStringLiteral("figures as JSON in %1 (%2 s in all)").arg(resultsFile).arg(benchclock::monotonic() - began, 0, 'f', 0));
     return failed ? 1 : 0;

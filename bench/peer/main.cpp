@@ -1,7 +1,9 @@
-// glimmerbox-peer ROOT REPORT: the friends list of a Glimmerbox root folder's cache, shown by a
-// plain Qt Quick GridView, for the benchmark to hold the program against. It reads the same
-// cached friend list and pictures, and writes REPORT in the program's report format: a start
-// line, one line per frame, a CPU sample four times a second, and an end line.
+// glimmerbox-peer [--photos] ROOT REPORT: the friends list of a Glimmerbox root folder's cache,
+// shown by a plain Qt Quick GridView, for the benchmark to hold the program against; with
+// --photos the first friend's tagged photos instead, in a grid and a full view. It reads the
+// same cached replies and pictures, and writes REPORT in the program's report format: a start
+// line, one line per frame, a CPU sample (with the pictures' bytes) four times a second, and an
+// end line.
 #include "BenchClock.h"
 
 #include <QAbstractListModel>
@@ -15,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -115,6 +118,103 @@ std::vector<Friend> loadFriends(const QString &root)
     return list;
 }
 
+// A photo of the tagged list: its thumbnail and its full-size picture.
+struct Photo
+{
+    QString thumbnail;
+    QString picture;
+};
+
+// The cache file the client keeps the page at a "next" address in: what follows the service's
+// domain, without the token, with / ? & = made dots.
+QString pageFile(const QString &root, const QString &domain, const QString &next)
+{
+    QString key = next.mid(next.indexOf(domain + '/') + domain.size() + 1);
+    const qsizetype token = key.indexOf(QStringLiteral("access_token="));
+    if (token >= 0)
+    {
+        const qsizetype end = key.indexOf('&', token);
+        key = key.left(token) + (end >= 0 ? key.mid(end + 1) : QString());
+    }
+    for (QChar &c : key)
+    {
+        if (c == '/' || c == '?' || c == '&' || c == '=')
+        {
+            c = '.';
+        }
+    }
+    return root + QStringLiteral("/cache/api/") + escaped(key) + QStringLiteral(".txt");
+}
+
+// The first friend's tagged photos, every page of them, in the order the program shows them.
+std::vector<Photo> loadPhotos(const QString &root)
+{
+    std::vector<Photo> photos;
+    const QJsonArray friends = QJsonDocument::fromJson(cachedBody(root + QStringLiteral("/cache/api/me.friends.txt")))
+                                   .object()
+                                   .value(QStringLiteral("data"))
+                                   .toArray();
+    if (friends.isEmpty())
+    {
+        return photos;
+    }
+    const QString domain =
+        QSettings(root + QStringLiteral("/settings.ini"), QSettings::IniFormat).value(QStringLiteral("service/serviceDomain")).toString();
+    QString page = root + QStringLiteral("/cache/api/") + escaped(friends.first().toObject().value(QStringLiteral("id")).toString()) +
+                   QStringLiteral(".photos.12.txt");
+    for (int pages = 0; pages < 100 && !page.isEmpty(); ++pages)
+    {
+        const QJsonObject reply = QJsonDocument::fromJson(cachedBody(page)).object();
+        for (const QJsonValue &entry : reply.value(QStringLiteral("data")).toArray())
+        {
+            const QString file = root + QStringLiteral("/cache/photos/") + escaped(entry.toObject().value(QStringLiteral("id")).toString());
+            photos.push_back({QUrl::fromLocalFile(file + QStringLiteral("_thumb.jpg")).toString(),
+                              QUrl::fromLocalFile(file + QStringLiteral(".jpg")).toString()});
+        }
+        const QString next = reply.value(QStringLiteral("paging")).toObject().value(QStringLiteral("next")).toString();
+        page = next.isEmpty() || domain.isEmpty() ? QString() : pageFile(root, domain, next);
+    }
+    return photos;
+}
+
+class PhotosModel : public QAbstractListModel
+{
+public:
+    enum Role
+    {
+        ThumbnailRole = Qt::UserRole + 1,
+        PictureRole
+    };
+    explicit PhotosModel(std::vector<Photo> photos) : photos(std::move(photos)) {}
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(photos.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= static_cast<int>(photos.size()))
+        {
+            return QVariant();
+        }
+        const Photo &photo = photos[static_cast<size_t>(index.row())];
+        return role == ThumbnailRole ? photo.thumbnail : photo.picture;
+    }
+    QHash<int, QByteArray> roleNames() const override { return {{ThumbnailRole, "thumbnail"}, {PictureRole, "picture"}}; }
+
+private:
+    std::vector<Photo> photos;
+};
+
+// Events the scene reports, written with the next frame: the first frame that shows them.
+class Marks : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void mark(const QString &name) { pending << name; }
+    QStringList pending;
+};
+
 class FriendsModel : public QAbstractListModel
 {
 public:
@@ -151,8 +251,8 @@ qint64 pictureBytes(QQuickItem *item)
     qint64 total = 0;
     if (item->inherits("QQuickImage") && item->property("status").toInt() == 1)
     {
-        const QSize size = item->property("sourceSize").toSize();
-        total += static_cast<qint64>(size.width()) * size.height() * 4;
+        // The picture as loaded (a source size asked for is only an upper bound).
+        total += static_cast<qint64>(item->implicitWidth()) * static_cast<qint64>(item->implicitHeight()) * 4;
     }
     for (QQuickItem *child : item->childItems())
     {
@@ -168,7 +268,7 @@ qint64 pictureBytes(QQuickItem *item)
 class FrameMeter : public QObject
 {
 public:
-    FrameMeter(QQuickView &view, FILE *report) : view(view), report(report)
+    FrameMeter(QQuickView &view, FILE *report, Marks &marks) : view(view), report(report), marks(marks)
     {
         connect(&view, &QQuickWindow::afterRendering, this, [this] { renderedCPU = threadCPU(); },
                 Qt::DirectConnection);
@@ -205,7 +305,17 @@ private:
         // they scroll into sight.
         if (frames == 1)
         {
-            fputs(",\"marks\":[\"friendsShown\"]", report);
+            marks.pending.prepend(QStringLiteral("friendsShown"));
+        }
+        if (!marks.pending.isEmpty())
+        {
+            fputs(",\"marks\":[", report);
+            for (qsizetype i = 0; i < marks.pending.size(); ++i)
+            {
+                fprintf(report, "%s\"%s\"", i > 0 ? "," : "", marks.pending[i].toUtf8().constData());
+            }
+            fputc(']', report);
+            marks.pending.clear();
         }
         fputs("}\n", report);
         if (now - lastFlush >= 1.0)
@@ -216,11 +326,14 @@ private:
     }
     void sample()
     {
-        fprintf(report, "{\"sample\":true,\"t\":%.6f,\"cpu\":%.6f}\n", benchclock::monotonic(), benchclock::processCPU());
+        QQuickItem *root = view.rootObject();
+        fprintf(report, "{\"sample\":true,\"t\":%.6f,\"cpu\":%.6f,\"textures\":%lld}\n", benchclock::monotonic(),
+                benchclock::processCPU(), static_cast<long long>(root != nullptr ? pictureBytes(root) : 0));
     }
 
     QQuickView &view;
     FILE *report;
+    Marks &marks;
     QTimer sampler;
     long frames = 0;
     double swappedCPU = threadCPU();
@@ -234,29 +347,34 @@ int main(int argc, char **argv)
     // One thread draws, as in the program, so that a frame's work is measured on one thread.
     qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication application(argc, argv);
-    if (argc != 3)
+    const bool photos = argc == 4 && strcmp(argv[1], "--photos") == 0;
+    if (argc != 3 && !photos)
     {
-        fprintf(stderr, "usage: glimmerbox-peer ROOT REPORT\n");
+        fprintf(stderr, "usage: glimmerbox-peer [--photos] ROOT REPORT\n");
         return 2;
     }
-    const QString root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    FILE *report = fopen(argv[2], "w");
+    const QString root = QDir(QString::fromLocal8Bit(argv[argc - 2])).absolutePath();
+    FILE *report = fopen(argv[argc - 1], "w");
     if (report == nullptr)
     {
-        fprintf(stderr, "glimmerbox-peer: cannot write %s\n", argv[2]);
+        fprintf(stderr, "glimmerbox-peer: cannot write %s\n", argv[argc - 1]);
         return 1;
     }
     fprintf(report, "{\"event\":\"start\",\"t\":%.6f,\"processStart\":%.6f,\"cpu\":%.6f,\"pid\":%ld}\n",
             benchclock::monotonic(), benchclock::processStart(), benchclock::processCPU(), static_cast<long>(getpid()));
     fflush(report);
 
-    FriendsModel model(loadFriends(root));
+    FriendsModel model(photos ? std::vector<Friend>() : loadFriends(root));
+    PhotosModel photoModel(photos ? loadPhotos(root) : std::vector<Photo>());
+    Marks marks;
     QQuickView view;
     view.setTitle(QStringLiteral("Glimmerbox peer"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.rootContext()->setContextProperty(QStringLiteral("friendsModel"), &model);
-    FrameMeter meter(view, report);
-    view.setSource(QUrl(QStringLiteral("qrc:/Peer.qml")));
+    view.rootContext()->setContextProperty(QStringLiteral("photosModel"), &photoModel);
+    view.rootContext()->setContextProperty(QStringLiteral("meter"), &marks);
+    FrameMeter meter(view, report, marks);
+    view.setSource(QUrl(photos ? QStringLiteral("qrc:/Photos.qml") : QStringLiteral("qrc:/Peer.qml")));
     if (view.status() != QQuickView::Ready)
     {
         fprintf(stderr, "glimmerbox-peer: the view did not load\n");
@@ -274,3 +392,5 @@ int main(int argc, char **argv)
     fclose(report);
     return result;
 }
+
+#include "main.moc"

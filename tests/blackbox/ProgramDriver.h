@@ -212,9 +212,8 @@ inline QSizeF fitted(const QImage &picture, double side)
 
 // Whether the middle of a picture is where it should be on the screen: the middle two fifths of
 // the picture as drawn at that size in pixels, centred there.
-inline bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &pixels, const QString &pictureFile)
+inline bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &pixels, const QImage &picture)
 {
-    const QImage picture(pictureFile);
     if (picture.isNull() || shot.isNull())
     {
         return false;
@@ -226,6 +225,10 @@ inline bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &
                           static_cast<int>(picture.width() * 0.4), static_cast<int>(picture.height() * 0.4));
     return close(average(shot, onScreen), average(picture, inPicture), 28);
 }
+inline bool middleShows(const QImage &shot, const QPoint &centre, const QSizeF &pixels, const QString &pictureFile)
+{
+    return middleShows(shot, centre, pixels, QImage(pictureFile));
+}
 
 // A photo tile of a page's grid showing its picture, fitted inside its border.
 inline bool gridShows(const QImage &shot, const QPoint &centre, const QString &pictureFile)
@@ -235,9 +238,8 @@ inline bool gridShows(const QImage &shot, const QPoint &centre, const QString &p
 }
 
 // A photo in full view: the picture fills the page's width, or its height when it is upright.
-inline bool fullViewShows(const QImage &shot, const QString &pictureFile)
+inline bool fullViewShows(const QImage &shot, const QImage &picture)
 {
-    const QImage picture(pictureFile);
     if (picture.isNull())
     {
         return false;
@@ -246,7 +248,11 @@ inline bool fullViewShows(const QImage &shot, const QString &pictureFile)
     const double scale =
         picture.width() >= picture.height() ? 480.0 / picture.width() : viewHeight / picture.height();
     return middleShows(shot, QPoint(240, static_cast<int>(listTop + viewHeight / 2)),
-                       QSizeF(picture.width() * scale, picture.height() * scale), pictureFile);
+                       QSizeF(picture.width() * scale, picture.height() * scale), picture);
+}
+inline bool fullViewShows(const QImage &shot, const QString &pictureFile)
+{
+    return fullViewShows(shot, QImage(pictureFile));
 }
 
 // The program in a root folder of its own (or an installed one, with the cache folder it

@@ -8,6 +8,7 @@
 #include "Tools/CCCameraAppUI.h"
 
 #include <QImage>
+#include <QThread>
 
 #include <string>
 #include <vector>
@@ -24,11 +25,36 @@ protected:
         textures = engine->textureManager;
     }
 
-    // Binds with the throttle out of the way.
+    // Binds, waiting for the decode and the upload that drawn frames would do.
     bool bindNow(int index)
     {
-        textures->loadsThisPeriod = 0;
-        return textures->bindTexture(index);
+        for (int tries = 0; tries < 4000; ++tries)
+        {
+            if (textures->bindTexture(index))
+            {
+                return true;
+            }
+            const CCTextureHandle *handle = textures->getHandle(index);
+            if (handle == nullptr || !handle->loadable)
+            {
+                return false;
+            }
+            QThread::msleep(5);
+            textures->collectDecodes();
+            textures->uploadDecoded();
+        }
+        return false;
+    }
+
+    // Waits until count decodes have finished (and are not uploaded yet).
+    bool decodedAll(int count)
+    {
+        for (int tries = 0; tries < 4000 && textures->decodesReady() < count; ++tries)
+        {
+            QThread::msleep(5);
+            textures->collectDecodes();
+        }
+        return textures->decodesReady() == count;
     }
 
     int assign(const QString &name, bool load = false, bool resident = false)
@@ -209,90 +235,148 @@ TEST_F(TextureManagerTest, MissingCorruptAndOversizedPicturesFailWithoutStopping
     EXPECT_LE(wide->imageHeight, 2);
 }
 
-TEST_F(TextureManagerTest, WhileACameraMovesOnlyOneTextureLoadsAQuarterSecond)
+TEST_F(TextureManagerTest, AfterADrawnFrameDecodedPicturesGoUpWithinABudgetThatIsSmallerWhileACameraMoves)
 {
     CCCameraAppUI *camera = new CCCameraAppUI();
     engine->cameras.add(camera);
-    const int a = assign(writePicture("a.png", solid(2, 2, qRgb(255, 0, 0))));
-    const int b = assign(writePicture("b.png", solid(2, 2, qRgb(0, 255, 0))));
-    const int c = assign(writePicture("c.png", solid(2, 2, qRgb(0, 0, 255))));
+    // Half a megabyte each as RGBA.
+    std::vector<int> pictures;
+    for (int i = 0; i < 8; ++i)
+    {
+        pictures.push_back(assign(writePicture(QString("half%1.png").arg(i), solid(362, 362, qRgb(10 * i, 0, 0)))));
+    }
+    const int large = assign(writePicture("large.png", solid(1024, 1024, qRgb(0, 0, 200)))); // 4 MiB
 
     camera->moved = true;
-    textures->loadDelay = 0;
-    textures->updateLoadThrottle(0.02f);
-    EXPECT_TRUE(textures->bindTexture(a));
-    EXPECT_FALSE(textures->bindTexture(b)) << "the period's one load is used";
+    textures->updateLoadThrottle();
+    EXPECT_EQ(CCTextureManager::UploadBudgetMoving, textures->uploadBudget);
+    for (int index : pictures)
+    {
+        EXPECT_FALSE(textures->bindTexture(index)) << "decoded first: white stands in";
+        EXPECT_TRUE(textures->getHandle(index)->loadable) << "waiting is not failing";
+    }
     EXPECT_EQ(textures->getHandle(0)->texture->glName, textures->currentGLTexture);
-    EXPECT_FALSE(textures->bindTexture(c));
-    EXPECT_TRUE(textures->getHandle(b)->loadable) << "waiting is not failing";
-    EXPECT_TRUE(textures->bindTexture(a)) << "a loaded texture binds at any time";
+    ASSERT_TRUE(decodedAll(8));
+    const int uploaded = textures->texturesUploaded;
+    EXPECT_TRUE(textures->uploadDecoded());
+    EXPECT_EQ(uploaded + 2, textures->texturesUploaded) << "a megabyte while the camera moves";
 
-    // The period runs from the load.
-    textures->updateLoadThrottle(0.2f);
-    EXPECT_FALSE(textures->bindTexture(b)) << "0.2 s after the load";
-    textures->updateLoadThrottle(0.06f);
-    EXPECT_TRUE(textures->bindTexture(b));
-    EXPECT_FALSE(textures->bindTexture(c));
-
-    // At rest: two loads every 0.05 s.
+    // At rest: four megabytes a frame, which takes the rest.
     camera->moved = false;
-    const int d = assign(writePicture("d.png", solid(2, 2, qRgb(9, 9, 9))));
-    textures->updateLoadThrottle(0.3f);
-    EXPECT_TRUE(textures->bindTexture(c));
-    EXPECT_TRUE(textures->bindTexture(d));
+    textures->updateLoadThrottle();
+    EXPECT_EQ(CCTextureManager::UploadBudgetAtRest, textures->uploadBudget);
+    EXPECT_TRUE(textures->uploadDecoded());
+    EXPECT_EQ(uploaded + 8, textures->texturesUploaded);
+    for (int index : pictures)
+    {
+        EXPECT_TRUE(textures->bindTexture(index));
+    }
+    EXPECT_FALSE(textures->uploadDecoded()) << "nothing left to do";
+
+    // A picture larger than a frame's budget goes up alone in a frame of its own.
+    camera->moved = true;
+    textures->updateLoadThrottle();
+    EXPECT_FALSE(textures->bindTexture(large));
+    ASSERT_TRUE(decodedAll(1));
+    EXPECT_TRUE(textures->uploadDecoded());
+    EXPECT_TRUE(textures->bindTexture(large));
 
     engine->cameras.remove(camera);
     delete camera;
 }
 
-TEST_F(TextureManagerTest, OverBudgetTheLeastRecentlyBoundGoFirstDownToTwentyFourMegabytes)
+TEST_F(TextureManagerTest, OverBudgetTheLeastRecentlyDrawnGoFirstButNeverWhatTheFrameDrew)
 {
     // 4 MiB each as RGBA.
     const QImage picture = solid(1024, 1024, qRgb(200, 30, 30));
-    const unsigned before = textures->totalUsedTextureSize;
+    const unsigned photoBytes = 4194304u;
     const int resident = assign(writePicture("resident.png", picture), false, true);
     ASSERT_NE(nullptr, textures->getHandle(resident)->texture);
 
+    // As many as fit, each drawn in a frame of its own.
     std::vector<int> photos;
-    for (int i = 0; i < 5; ++i)
+    while (textures->totalUsedTextureSize + photoBytes <= CCTextureManager::EvictAbove)
     {
-        photos.push_back(assign(writePicture(QString("photo%1.png").arg(i), picture)));
-        engine->time.lifetime = 100.0f + i;
+        textures->updateLoadThrottle();
+        photos.push_back(assign(writePicture(QString("photo%1.png").arg(photos.size()), picture)));
         ASSERT_TRUE(bindNow(photos.back()));
     }
-    // Photo 0 was bound again lately: it is not the oldest any more.
-    engine->time.lifetime = 110.0f;
+    ASSERT_GE(photos.size(), 4u);
+    const unsigned full = textures->totalUsedTextureSize;
+    // Photo 0 is drawn again: it is not the least recently drawn any more.
+    textures->updateLoadThrottle();
     ASSERT_TRUE(bindNow(photos[0]));
-    EXPECT_EQ(before + 6 * 4194304u, textures->totalUsedTextureSize);
-    ASSERT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictAbove);
 
-    // One more lifts the total over 32 MiB.
-    engine->time.lifetime = 120.0f;
+    // This frame draws photo 1, the least recently drawn; one more lifts the total over 32 MiB.
+    textures->updateLoadThrottle();
+    ASSERT_TRUE(bindNow(photos[1]));
     const int newest = assign(writePicture("newest.png", picture));
     ASSERT_TRUE(bindNow(newest));
     EXPECT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictTo);
-    EXPECT_NE(nullptr, textures->getHandle(newest)->texture) << "the texture being loaded is no candidate";
+    EXPECT_LT(textures->totalUsedTextureSize, full);
+    EXPECT_NE(nullptr, textures->getHandle(photos[1])->texture) << "drawn in this frame";
+    EXPECT_NE(nullptr, textures->getHandle(photos[0])->texture) << "drawn in the frame before";
+    EXPECT_EQ(nullptr, textures->getHandle(photos[2])->texture) << "the least recently drawn went first";
+    for (size_t i = 3; i < photos.size(); ++i)
+    {
+        if (textures->getHandle(photos[i])->texture == nullptr)
+        {
+            EXPECT_EQ(nullptr, textures->getHandle(photos[i - 1])->texture) << "in the order they were drawn";
+        }
+    }
+    EXPECT_GT(textures->totalUsedTextureSize + photoBytes, CCTextureManager::EvictTo)
+        << "eviction stops once the new one fits under 24 MiB";
     EXPECT_NE(nullptr, textures->getHandle(resident)->texture);
     EXPECT_NE(nullptr, textures->getHandle(0)->texture);
     EXPECT_NE(nullptr, textures->getHandle(1)->texture) << "font pages stay";
-    EXPECT_NE(nullptr, textures->getHandle(photos[0])->texture) << "bound most recently";
-    EXPECT_EQ(nullptr, textures->getHandle(photos[1])->texture) << "the oldest went first";
-    EXPECT_EQ(nullptr, textures->getHandle(photos[2])->texture);
-    EXPECT_NE(nullptr, textures->getHandle(photos[4])->texture) << "eviction stops once within budget";
+
+    // A frame that draws all there is leaves no room: the next pictures wait, and the budget
+    // is kept.
+    textures->updateLoadThrottle();
+    for (int i = 0; i < textures->textureHandles.length; ++i)
+    {
+        if (textures->getHandle(i)->texture != nullptr)
+        {
+            textures->bindTexture(i);
+        }
+    }
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; ++i)
+    {
+        waiting.push_back(assign(writePicture(QString("waiting%1.png").arg(i), picture)));
+        EXPECT_FALSE(textures->bindTexture(waiting.back()));
+    }
+    ASSERT_TRUE(decodedAll(3));
+    textures->uploadDecoded();
+    EXPECT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictAbove);
+    EXPECT_GT(textures->decodesReady(), 0) << "at least one waits for room";
+    // The next frame draws only them: they go up, what is not drawn makes way.
+    textures->updateLoadThrottle();
+    for (int index : waiting)
+    {
+        EXPECT_TRUE(bindNow(index));
+    }
+    EXPECT_LE(textures->totalUsedTextureSize, CCTextureManager::EvictAbove);
     // An evicted texture comes back on its next bind.
-    ASSERT_TRUE(bindNow(photos[1]));
-    EXPECT_NE(nullptr, textures->getHandle(photos[1])->texture);
+    textures->updateLoadThrottle();
+    ASSERT_TRUE(bindNow(photos[2]));
 }
 
-TEST_F(TextureManagerTest, WhenNothingCanBeEvictedALargePictureStillLoads)
+TEST_F(TextureManagerTest, WhenNothingCanBeEvictedPicturesTheProgramKeepsStillLoad)
 {
-    const QImage picture = solid(2048, 2048, qRgb(20, 30, 200)); // 16 MiB
-    const int first = assign(writePicture("big1.png", picture), false, true);
-    const int second = assign(writePicture("big2.png", picture), false, true);
-    ASSERT_NE(nullptr, textures->getHandle(first)->texture);
-    ASSERT_NE(nullptr, textures->getHandle(second)->texture);
+    // 16 MiB each as they are; decoded at a quarter of the budget.
+    const QImage picture = solid(2048, 2048, qRgb(20, 30, 200));
+    std::vector<int> kept;
+    for (int i = 0; i < 4; ++i)
+    {
+        kept.push_back(assign(writePicture(QString("big%1.png").arg(i), picture), false, true));
+        const CCTextureBase *texture = textures->getHandle(kept.back())->texture;
+        ASSERT_NE(nullptr, texture);
+        EXPECT_LE(unsigned(texture->allocatedBytes), CCTextureManager::MaxPictureBytes);
+        EXPECT_EQ(texture->imageWidth, texture->imageHeight) << "its shape kept";
+    }
     EXPECT_GT(textures->totalUsedTextureSize, CCTextureManager::EvictAbove) << "over budget, and running";
-    EXPECT_TRUE(bindNow(second));
+    EXPECT_TRUE(bindNow(kept.back()));
 }
 
 TEST_F(TextureManagerTest, ANewContextDropsTexturesThatThenReloadOnTheirNextBind)

@@ -100,7 +100,8 @@ TEST_F(BenchReportTest, RecordsFramesWithTheirMarksAndEndsWithTheTotals)
     CCBenchReport::Mark("mainMenu");
     CCBenchReport::Mark("friends\"Shown\n");
     CCBenchReport::Frame(0.0125);
-    CCBenchReport::Frame(0.002);
+    // Run without drawing: told apart, so that the figures of drawn frames leave it out.
+    CCBenchReport::Frame(0.002, false);
     CCBenchReport::Finish();
     EXPECT_FALSE(CCBenchReport::Active());
 
@@ -123,6 +124,8 @@ TEST_F(BenchReportTest, RecordsFramesWithTheirMarksAndEndsWithTheTotals)
         previous = frame.value("t").toDouble();
         const QJsonArray expected = i == 1 ? QJsonArray{"mainMenu", "friendsShown"} : QJsonArray();
         EXPECT_EQ(expected, frame.value("marks").toArray()) << i;
+        EXPECT_EQ(i != 2, frame.value("drawn").toBool(true)) << i;
+        EXPECT_GE(frame.value("threadCpu").toDouble(-1.0), 0.0) << i;
     }
 
     EXPECT_EQ("end", end.value("event").toString());

@@ -21,12 +21,13 @@ namespace
 class WarmCacheTest : public AppFixture
 {
 public:
-    bool writeCache(int friends)
+    bool writeCache(int friends, const QStringList &extra = QStringList())
     {
         QProcess standin;
         standin.setProcessChannelMode(QProcess::MergedChannels);
         standin.start(QStringLiteral(GLIMMERBOX_STANDIN),
-                      {"--seed", "3", "--friends", QString::number(friends), "--write-cache", scratch.path()});
+                      QStringList{"--seed", "3", "--friends", QString::number(friends), "--write-cache", scratch.path()} +
+                          extra);
         const bool done = standin.waitForFinished(60000) && standin.exitCode() == 0;
         output = standin.readAll();
         return done;
@@ -138,4 +139,48 @@ TEST_F(WarmCacheTest, AnOfflineStartShowsFromItEveryFriendWithTheirPictureAndAlb
     }
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(arrived);
+}
+
+TEST_F(WarmCacheTest, TheLargePhotoFriendIsStoredWholeUnderTheNamesTheClientFollowsPagesBy)
+{
+    // 25 photos: three pages of up to twelve in each list; the settings name the service whose
+    // "next" addresses the pages hold.
+    ASSERT_TRUE(writeCache(2, {"--large-photos", "25", "--write-settings", scratch.path() + "/settings.ini"}))
+        << output.constData();
+    CCFBApi::LoadSettings();
+    SceneFriends *friends = openMainMenu()->friendsScene;
+    ASSERT_TRUE(friendsSettled(friends));
+    TileProfile *ansel = nullptr;
+    for (int i = 1; i < friends->friendTiles.length; ++i)
+    {
+        if (std::string(friends->friendTiles.items[i]->name.get()) == "Ansel Großformat")
+        {
+            ansel = friends->friendTiles.items[i];
+        }
+    }
+    ASSERT_NE(nullptr, ansel);
+
+    // Every page from the cache, followed the way the client follows "next" addresses.
+    const auto complete = [&]
+    {
+        return ansel->taggedPhotos.photos.length == 25 && ansel->albums.length == 1 &&
+               ansel->albums.items[0]->photos.photos.length == 25;
+    };
+    testing::internal::CaptureStdout();
+    bool arrived = false;
+    for (int i = 0; i < 600 && !arrived; ++i)
+    {
+        frame(0.35);
+        arrived = complete();
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(arrived) << ansel->taggedPhotos.photos.length << " tagged photos";
+    for (int i = 0; i < ansel->taggedPhotos.photos.length; ++i)
+    {
+        const QString id = ansel->taggedPhotos.photos.items[i]->id.get();
+        EXPECT_FALSE(scratch.read("cache/photos/" + id + "_thumb.jpg").isEmpty()) << id.toStdString();
+        EXPECT_FALSE(scratch.read("cache/photos/" + id + ".jpg").isEmpty()) << id.toStdString();
+    }
+    EXPECT_FALSE(scratch.read("cache/photos/" + QString(ansel->albums.items[0]->id.get()) + ".jpg").isEmpty())
+        << "the album's cover";
 }

@@ -5,6 +5,9 @@
 #include "StandinService.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -113,6 +116,110 @@ bool StandinService::writeCache(const QString &root, QString *error)
         const QString who = QString::number(id);
         if (!savePicture(who) || !saveReply(who + QStringLiteral("/albums"), 12) || !saveReply(who + QStringLiteral("/photos"), 12))
             return false;
+    }
+    const Id large = graphData.largePhotoFriend();
+    return large == 0 || writeLargePhotoCache(root, token, error);
+}
+
+bool StandinService::writeLargePhotoCache(const QString &root, const QString &token, QString *error)
+{
+    auto get = [this](Listener &listener, const QString &path, const QString &query) {
+        Incoming in;
+        in.listener = &listener;
+        in.method = QStringLiteral("GET");
+        in.path = path;
+        in.query = QUrlQuery(query);
+        in.target = path + (query.isEmpty() ? QString() : '?' + query);
+        return route(in);
+    };
+    auto save = [&root, error](const QString &name, const QByteArray &body) {
+        QSaveFile file(root + '/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || file.write("\0", 1) != 1 || !file.commit()) {
+            *error = QStringLiteral("cannot write %1/%2").arg(root, name);
+            return false;
+        }
+        return true;
+    };
+    const QByteArray tokenText = token.toLatin1();
+    const QString domain = serviceDomain() + '/';
+    // The pages after the first, under the names the client gives a "next" address: what
+    // follows the service's domain, without the token, with / ? & = made dots.
+    auto followPages = [&](QByteArray body) {
+        for (int page = 0; page < 100; page++) {
+            const QString next = QJsonDocument::fromJson(body).object().value(QStringLiteral("paging")).toObject().value(QStringLiteral("next")).toString();
+            if (next.isEmpty())
+                return true;
+            const QUrl address(next);
+            const Reply reply = get(*main, address.path(), address.query(QUrl::FullyEncoded));
+            if (reply.status != 200) {
+                *error = QStringLiteral("%1 answered %2").arg(next).arg(reply.status);
+                return false;
+            }
+            QString key = next.mid(next.indexOf(domain) + domain.size());
+            key.replace(QStringLiteral("access_token=") + token + '&', QString());
+            for (QChar &c : key) {
+                if (c == '/' || c == '?' || c == '&' || c == '=')
+                    c = '.';
+            }
+            key = escapedName(key);
+            if (key.size() > MaximumKeyLength) {
+                *error = QStringLiteral("the cache key of %1 is too long").arg(next);
+                return false;
+            }
+            body = reply.body;
+            QByteArray stored = body;
+            stored.replace("access_token=" + tokenText, "access_token=");
+            if (!save(QStringLiteral("cache/api/") + key + QStringLiteral(".txt"), stored))
+                return false;
+        }
+        return true;
+    };
+    auto firstPage = [&](const QString &path) {
+        const Reply reply = get(*main, '/' + path, QStringLiteral("access_token=%1&limit=12").arg(token));
+        if (reply.status != 200) {
+            *error = QStringLiteral("%1 answered %2").arg(path).arg(reply.status);
+            return QByteArray();
+        }
+        QByteArray stored = reply.body;
+        stored.replace("access_token=" + tokenText, "access_token=");
+        if (!save(QStringLiteral("cache/api/") + escapedName(QString(path).replace('/', '.') + QStringLiteral(".12")) + QStringLiteral(".txt"), stored))
+            return QByteArray();
+        return reply.body;
+    };
+    auto savePhotoPicture = [&](const QString &address, const QString &name) {
+        const QUrl url(address);
+        const Reply picture = get(*pictureListener, url.path(), url.query());
+        if (picture.status != 200) {
+            *error = QStringLiteral("%1 answered %2").arg(address).arg(picture.status);
+            return false;
+        }
+        return save(QStringLiteral("cache/photos/") + name, picture.body);
+    };
+
+    // Everything a visit to their profile, their album and its photos reads: every page of the
+    // lists, the album's cover, and each photo's thumbnail and full picture.
+    const Id large = graphData.largePhotoFriend();
+    const QString who = QString::number(large);
+    for (const QString &list : {who + QStringLiteral("/albums"), who + QStringLiteral("/photos")}) {
+        const QByteArray first = firstPage(list);
+        if (first.isEmpty() || !followPages(first))
+            return false;
+    }
+    for (Id albumId : graphData.person(large)->albums) {
+        const QString album = QString::number(albumId);
+        const QByteArray first = firstPage(album + QStringLiteral("/photos"));
+        if (first.isEmpty() || !followPages(first))
+            return false;
+        const Reply cover = get(*main, '/' + album + QStringLiteral("/picture"), QStringLiteral("access_token=") + token);
+        if (cover.status != 302 || !savePhotoPicture(QString::fromUtf8(cover.header("Location")), escapedName(album) + QStringLiteral(".jpg")))
+            return false;
+        for (Id photoId : graphData.album(albumId)->photos) {
+            const QJsonObject photo = photoJson(photoId);
+            const QString name = escapedName(QString::number(photoId));
+            if (!savePhotoPicture(photo.value(QStringLiteral("picture")).toString(), name + QStringLiteral("_thumb.jpg")) ||
+                !savePhotoPicture(photo.value(QStringLiteral("source")).toString(), name + QStringLiteral(".jpg")))
+                return false;
+        }
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #include "Pictures.h"
 
+#include "CmykJpeg.h"
 #include "Random.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +22,41 @@ QByteArray encodeJpeg(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 85);
     return bytes;
+}
+
+// The forms a camera-sized photo comes in: progressive scans, greyscale, and CMYK as print
+// software writes it (Adobe's inverted values), which Qt's writer cannot make.
+QByteArray encodeAs(const QImage &image, Photo::Encoding encoding)
+{
+    QByteArray bytes;
+    if (encoding == Photo::Encoding::Cmyk)
+        return encodeCmykJpeg(image, 85);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(encoding == Photo::Encoding::Progressive);
+    writer.write(encoding == Photo::Encoding::Grey ? image.convertToFormat(QImage::Format_Grayscale8) : image);
+    return bytes;
+}
+
+// Sensor grain, as a camera's picture has: without it a drawn scene of 24 megapixels compresses
+// to a few hundred kilobytes and decodes far faster than a real photo of that size.
+void addGrain(QImage &image, quint32 seed)
+{
+    quint32 state = seed | 1u;
+    for (int y = 0; y < image.height(); y++) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); x++) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = int(state & 31) - 16;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(std::clamp(qRed(pixel) + grain, 0, 255), std::clamp(qGreen(pixel) + grain, 0, 255),
+                           std::clamp(qBlue(pixel) + grain, 0, 255));
+        }
+    }
 }
 
 QColor hueColour(Random &random, int saturation, int value)
@@ -141,6 +178,14 @@ QByteArray Pictures::photo(Id id, PhotoSize size)
 
     int width = photo->width;
     int height = photo->height;
+    // The thumbnail of a camera-sized photo is drawn small to begin with: everything is drawn
+    // in proportion, so it shows the same scene.
+    const int thumbnailDrawing = ThumbnailSide * 8;
+    if (size == PhotoSize::Thumbnail && (width > thumbnailDrawing || height > thumbnailDrawing)) {
+        const QSize drawn = QSize(width, height).scaled(thumbnailDrawing, thumbnailDrawing, Qt::KeepAspectRatio);
+        width = drawn.width();
+        height = drawn.height();
+    }
     Random random(quint64(id) * 11400714819323198485ull);
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -186,7 +231,9 @@ QByteArray Pictures::photo(Id id, PhotoSize size)
     if (size == PhotoSize::Full) {
         drawCaptionBand(painter, image.rect(), title, subtitle);
         painter.end();
-        return remember(key, encodeJpeg(image));
+        if (qint64(width) * height >= CameraPixels)
+            addGrain(image, quint32(id));
+        return remember(key, photo->encoding == Photo::Encoding::Baseline ? encodeJpeg(image) : encodeAs(image, photo->encoding));
     }
     // A thumbnail gets its caption drawn after scaling, so that it stays legible on a small tile.
     painter.end();

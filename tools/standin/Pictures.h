@@ -22,6 +22,8 @@ public:
     enum class PhotoSize { Full, Thumbnail };
     static constexpr int ThumbnailSide = 130;
     static constexpr int ProfileSide = 200;
+    // From this many pixels on a photo is as a camera takes it, grain and all.
+    static constexpr qint64 CameraPixels = 4000000;
 
     explicit Pictures(const SocialGraph &graph) : graph(graph) {}
 

@@ -61,6 +61,23 @@ const char *const Captions[] = {
 };
 const int PictureShapes[][2] = {{720, 540}, {540, 720}, {640, 640}, {800, 450}};
 
+// The camera-sized photos of the large-photo album, in the order they come in its list.
+struct LargePicture
+{
+    int width;
+    int height;
+    Photo::Encoding encoding;
+    const char *caption;
+};
+const LargePicture LargePictures[] = {
+    {6000, 4000, Photo::Encoding::Baseline, "6000 x 4000"},
+    {4032, 3024, Photo::Encoding::Progressive, "12 MP, progressive"},
+    {4240, 5656, Photo::Encoding::Baseline, "24 MP, upright"},
+    {4032, 3024, Photo::Encoding::Cmyk, "12 MP, CMYK"},
+    {6000, 4000, Photo::Encoding::Grey, "6000 x 4000, greyscale"},
+    {5656, 4240, Photo::Encoding::Progressive, "24 MP, progressive"},
+};
+
 template <typename T, size_t N> constexpr int countOf(T (&)[N]) { return int(N); }
 
 // 2009-01-01: everything in the sample graph happened during the three years after it.
@@ -112,7 +129,7 @@ void SocialGraph::sortByTimeDescending(std::vector<Id> &ids) const
     std::sort(ids.begin(), ids.end(), [this](Id a, Id b) { return timeOf(a) > timeOf(b); });
 }
 
-void SocialGraph::generate(quint32 newSeed, int friendCount, NameSet names)
+void SocialGraph::generate(quint32 newSeed, int friendCount, NameSet names, int largePhotos)
 {
     seed = newSeed;
     nameSet = names;
@@ -125,6 +142,7 @@ void SocialGraph::generate(quint32 newSeed, int friendCount, NameSet names)
     taggedIn.clear();
     usedTimes.clear();
     latestTime = 0;
+    largePhotoPerson = 0;
 
     people.reserve(size_t(friendCount) + 1);
     // Each person draws from a generator of their own, so the first friends of a bigger graph
@@ -142,6 +160,9 @@ void SocialGraph::generate(quint32 newSeed, int friendCount, NameSet names)
         quint32 personSeed = quint32(Random(quint64(seed) << 32 | quint32(index)).next());
         generateAlbums(people[size_t(index)], personSeed ^ 0x5A5A5A5Au, friendCount);
     }
+    // After everyone else, so that the rest of the graph is the same with or without them.
+    if (largePhotos > 0)
+        addLargePhotoFriend(std::min(largePhotos, MaxLargePhotos));
     sortByTimeDescending(friendOrder);
     for (auto it = taggedIn.begin(); it != taggedIn.end(); ++it)
         sortByTimeDescending(it.value());
@@ -239,6 +260,58 @@ void SocialGraph::generateAlbums(Person &owner, quint32 personSeed, int friendCo
         albums.push_back(album);
     }
     sortByTimeDescending(owner.albums);
+}
+
+void SocialGraph::addLargePhotoFriend(int photoCount)
+{
+    Person person;
+    person.id = PersonBase + Id(people.size());
+    person.firstName = QStringLiteral("Ansel");
+    person.lastName = QString::fromUtf8("Großformat");
+    person.hasPicture = true;
+    // Everything of theirs is newer than the rest of the graph: the newest friend, the newest photos.
+    person.since = ++latestTime;
+    usedTimes.insert(person.since);
+    largePhotoPerson = person.id;
+    friendOrder.push_back(person.id);
+    friendSet.insert(person.id);
+
+    Album album;
+    album.id = AlbumBase + Id(albums.size());
+    album.owner = person.id;
+    album.name = QStringLiteral("Large Photos");
+    album.time = ++latestTime;
+    usedTimes.insert(album.time);
+    // Posted oldest first, so that the list (newest first) starts with a large photo and has
+    // one at every third place, the kinds taking turns.
+    for (int p = 0; p < photoCount; p++) {
+        Photo photo;
+        photo.id = PhotoBase + Id(photos.size());
+        photo.album = album.id;
+        photo.owner = person.id;
+        photo.number = p + 1;
+        const int place = photoCount - 1 - p;
+        if (place % 3 == 0) {
+            const LargePicture &large = LargePictures[(place / 3) % countOf(LargePictures)];
+            photo.width = large.width;
+            photo.height = large.height;
+            photo.encoding = large.encoding;
+            photo.caption = QString::fromLatin1(large.caption);
+        } else {
+            photo.width = PictureShapes[p % countOf(PictureShapes)][0];
+            photo.height = PictureShapes[p % countOf(PictureShapes)][1];
+        }
+        photo.time = ++latestTime;
+        usedTimes.insert(photo.time);
+        photo.tags.push_back(person.id);
+        taggedIn[person.id].push_back(photo.id);
+        album.photos.push_back(photo.id);
+        photos.push_back(photo);
+    }
+    sortByTimeDescending(album.photos);
+    person.albums.push_back(album.id);
+    albums.push_back(album);
+    people.push_back(person);
 }
 
 std::vector<Id> SocialGraph::friends() const

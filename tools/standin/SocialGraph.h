@@ -38,6 +38,9 @@ struct Album
 
 struct Photo
 {
+    // How the full picture is stored: the forms cameras and editors write besides the plain one.
+    enum class Encoding { Baseline, Progressive, Cmyk, Grey };
+
     Id id = 0;
     Id album = 0; // the album it was posted to
     Id owner = 0;
@@ -46,6 +49,7 @@ struct Photo
     qint64 time = 0;
     int width = 0;
     int height = 0;
+    Encoding encoding = Encoding::Baseline;
     std::vector<Id> tags; // people tagged in it, in the order they were tagged
 };
 
@@ -59,10 +63,15 @@ class SocialGraph
 {
 public:
     static constexpr int MaxFriends = 5000;
+    static constexpr int MaxLargePhotos = 200;
 
     // The user is the first person; friends follow. Deterministic for (seed, friendCount,
-    // names); the name set changes names only, never ids, times, albums, photos or tags.
-    void generate(quint32 seed, int friendCount, NameSet names = NameSet::Sample);
+    // names, largePhotos); the name set changes names only, never ids, times, albums, photos or
+    // tags. With largePhotos above 0 one more friend follows them all, Ansel Großformat, whose
+    // album "Large Photos" holds that many photos, every third one of camera size (see README).
+    void generate(quint32 seed, int friendCount, NameSet names = NameSet::Sample, int largePhotos = 0);
+    // Ansel Großformat, or 0 without large photos.
+    Id largePhotoFriend() const { return largePhotoPerson; }
 
     Id user() const { return userId; }
     Kind kindOf(Id id) const;
@@ -105,11 +114,13 @@ private:
     Person &newPerson(quint32 personSeed, int index, int friendCount);
     NameSet nameSet = NameSet::Sample;
     void generateAlbums(Person &owner, quint32 personSeed, int friendCount);
+    void addLargePhotoFriend(int photoCount);
     qint64 uniqueTime(quint32 &state, qint64 from, qint64 span);
     void sortByTimeDescending(std::vector<Id> &ids) const;
 
     quint32 seed = 1;
     Id userId = 0;
+    Id largePhotoPerson = 0;
     std::vector<Person> people;
     std::vector<Album> albums;
     std::vector<Photo> photos;

@@ -162,7 +162,7 @@ StandinService::~StandinService() = default;
 
 void StandinService::resetState()
 {
-    graphData.generate(options.seed, options.friends, options.names);
+    graphData.generate(options.seed, options.friends, options.names, options.largePhotos);
     pictures.clear();
     faults.clear();
     tokens.clear();

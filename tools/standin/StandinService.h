@@ -36,6 +36,7 @@ struct Options
     quint32 seed = 1;
     int friends = 40;
     NameSet names = NameSet::Sample;
+    int largePhotos = 0; // photos in Ansel Großformat's album; 0: no such friend
     QString email = QStringLiteral("demo@glimmerbox.test");
     QString password = QStringLiteral("glimmer-demo");
     QString clientId; // empty: any client id is accepted
@@ -122,6 +123,8 @@ private:
     };
 
     void resetState();
+    // The rest of writeCache for Ansel Großformat: every page of their lists and every picture.
+    bool writeLargePhotoCache(const QString &root, const QString &token, QString *error);
     QString issueToken(qint64 expiresIn);
     TokenState checkToken(const QString &token) const;
 

@@ -96,6 +96,7 @@ int main(int argc, char **argv)
     QCommandLineOption httpsPictures(QStringLiteral("https-pictures"), QStringLiteral("Serve the pictures over HTTPS (self-signed) and hand out https picture addresses."));
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the sample graph (1)."), QStringLiteral("number"), QStringLiteral("1"));
     QCommandLineOption friends(QStringLiteral("friends"), QStringLiteral("Number of friends, 0 to 5000 (40)."), QStringLiteral("count"), QStringLiteral("40"));
+    QCommandLineOption largePhotos(QStringLiteral("large-photos"), QStringLiteral("One more friend with an album of this many photos, every third of camera size, 0 to 200 (0: none)."), QStringLiteral("count"), QStringLiteral("0"));
     QCommandLineOption email(QStringLiteral("email"), QStringLiteral("E-mail address that logs in (demo@glimmerbox.test)."), QStringLiteral("email"), options.email);
     QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password that logs in (glimmer-demo)."), QStringLiteral("password"), options.password);
     QCommandLineOption clientId(QStringLiteral("client-id"), QStringLiteral("Only accept this client_id in the dialog (default: any)."), QStringLiteral("id"));
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
     QCommandLineOption names(QStringLiteral("names"), QStringLiteral("Names of people and albums: sample, ascii or mixed (sample)."), QStringLiteral("set"), QStringLiteral("sample"));
     QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print a line for every request (tokens redacted)."));
     QCommandLineOption exitWithParent(QStringLiteral("exit-with-parent"), QStringLiteral("Stop when the process that started this one ends."));
-    parser.addOptions({host, port, pictureHost, picturePort, https, httpsPort, httpsPictures, seed, friends, email, password, clientId,
+    parser.addOptions({host, port, pictureHost, picturePort, https, httpsPort, httpsPictures, seed, friends, largePhotos, email, password, clientId,
                        expiresIn, writeSettings, writeCache, names, verbose, exitWithParent});
     parser.process(application);
 
@@ -123,6 +124,9 @@ int main(int argc, char **argv)
     options.friends = parser.value(friends).toInt(&ok);
     if (!ok || options.friends < 0 || options.friends > standin::SocialGraph::MaxFriends)
         return usageError(QStringLiteral("--friends must be from 0 to 5000"));
+    options.largePhotos = parser.value(largePhotos).toInt(&ok);
+    if (!ok || options.largePhotos < 0 || options.largePhotos > standin::SocialGraph::MaxLargePhotos)
+        return usageError(QStringLiteral("--large-photos must be from 0 to 200"));
     options.expiresIn = parser.value(expiresIn).toLongLong(&ok);
     if (!ok || options.expiresIn < 0)
         return usageError(QStringLiteral("--expires-in must be 0 or more seconds"));

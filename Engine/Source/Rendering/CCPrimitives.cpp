@@ -36,13 +36,20 @@ void CCPrimitiveBase::setTexture(const char *name, CCResourceType resourceType, 
     {
         textureInfo = new CCPrimitiveTextureInfo();
     }
+    const int previous = textureInfo->primaryIndex;
     textureInfo->primaryIndex = textureManager->assignTextureIndex(name, resourceType, mipmap, load, alwaysResident);
 
     CCTextureHandle *handle = textureManager->getHandle(textureInfo->primaryIndex);
     if (handle->texture != nullptr)
     {
+        textureInfo->standInIndex = 0;
         adjustTextureUVs();
         return;
+    }
+    // What was shown stays until the new picture is there.
+    if (previous > 0 && previous != textureInfo->primaryIndex && textureManager->isLoaded(previous))
+    {
+        textureInfo->standInIndex = previous;
     }
 
     // The picture arrives later; the primitive may be gone by then.
@@ -76,6 +83,12 @@ void CCPrimitiveBase::render()
             {
                 CCAssert(textureInfo->secondaryIndex <= 0 || textureInfo->secondaryIndex != textureInfo->primaryIndex,
                          primitivesFile, __LINE__);
+                textureInfo->standInIndex = 0;
+                renderVertices(true);
+                return;
+            }
+            if (textureInfo->standInIndex > 0 && textureManager->bindLoadedTexture(textureInfo->standInIndex))
+            {
                 renderVertices(true);
                 return;
             }

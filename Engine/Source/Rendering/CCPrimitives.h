@@ -10,6 +10,9 @@ struct CCPrimitiveTextureInfo
 {
     int primaryIndex = 0;
     int secondaryIndex = 0;
+    // The texture shown before the primary one was set, still drawn until that one is loaded
+    // (a thumbnail while its full-size picture is decoded); 0 for none.
+    int standInIndex = 0;
 };
 
 class CCPrimitiveBase : public CCBaseType, public virtual CCLazyCallback

@@ -4,17 +4,19 @@
 #include "CCOpenGL.h"
 #include "CCRenderer.h"
 #include "Rendering/CCGlyphAtlas.h"
+#include "Rendering/CCTextureDecoder.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "Rendering/CCTexturePNG.h"
 #include "Tools/CCCameraBase.h"
-
-float CCTextureManager::LoadPeriod = 0.05f;
-int CCTextureManager::MaxLoadsPerPeriod = 2;
 
 static float engineLifetime()
 {
     return gEngine != nullptr ? gEngine->time.lifetime : 0.0f;
 }
+
+// A queued decode that no frame has wanted for this long is taken off the queue; it is asked
+// for again if its texture comes back into view.
+static const unsigned staleAfterFrames = 10;
 
 CCTextureHandle::~CCTextureHandle()
 {
@@ -30,6 +32,11 @@ CCTextureManager::CCTextureManager()
 
 CCTextureManager::~CCTextureManager()
 {
+    // First the workers, so that nothing they make outlives the handles it was meant for.
+    delete decoder;
+    decoder = nullptr;
+    CCDeleteList(decoded);
+    pendingDecodes.clear();
     CCDeleteList(textureHandles);
     CCDeleteList(fontPages);
     delete glyphAtlas;
@@ -123,16 +130,24 @@ bool CCTextureManager::loadTexture(CCTextureHandle *handle)
     {
         delete texture;
         handle->loadable = false;
+        dropDecode(handle);
         return false;
     }
-
-    texturesLoaded++;
-    totalUsedTextureSize += static_cast<unsigned>(texture->allocatedBytes);
-    if (totalUsedTextureSize > EvictAbove)
+    // Asked for now: over budget rather than refused when nothing can make way.
+    const unsigned bytes = static_cast<unsigned>(texture->allocatedBytes);
+    if (totalUsedTextureSize + bytes > EvictAbove)
     {
-        evictTextures();
+        makeRoom(bytes, EvictTo, handle);
     }
+    dropDecode(handle);
+    if (handle->texture != nullptr)
+    {
+        unloadTexture(handle);
+    }
+    texturesLoaded++;
+    totalUsedTextureSize += bytes;
     handle->texture = texture;
+    handle->pictureSize = CCPixelSize{texture->imageWidth, texture->imageHeight};
     return true;
 }
 
@@ -144,40 +159,96 @@ void CCTextureManager::unloadTexture(CCTextureHandle *handle)
     handle->texture = nullptr;
 }
 
-void CCTextureManager::evictTextures()
+bool CCTextureManager::makeRoom(unsigned bytes, unsigned target, const CCTextureHandle *loading)
 {
-    const float now = engineLifetime();
-    while (totalUsedTextureSize > EvictTo)
+    while (totalUsedTextureSize + bytes > target)
     {
+        // The least recently drawn; on a tie the earlier handle. What the current frame drew,
+        // or wanted and gets now, stays: evicting it would only load it again for the next.
         CCTextureHandle *oldest = nullptr;
-        float oldestAge = 0.0f;
         for (int i = 1; i < textureHandles.length; ++i)
         {
             CCTextureHandle *candidate = textureHandles.items[i];
-            if (candidate->texture == nullptr || candidate->alwaysResident)
+            if (candidate->texture == nullptr || candidate->alwaysResident || candidate == loading ||
+                candidate->lastFrameBound == frameNumber || candidate->lastFrameWanted == frameNumber)
             {
                 continue;
             }
-            const float age = now - candidate->lastTimeBound;
-            if (oldest == nullptr || age > oldestAge)
+            if (oldest == nullptr || candidate->lastFrameBound < oldest->lastFrameBound)
             {
                 oldest = candidate;
-                oldestAge = age;
             }
         }
-        // Everything left is resident or being loaded: run over budget rather than refuse the
-        // picture, so a single large photo never stops the program.
         if (oldest == nullptr)
         {
-            return;
+            return totalUsedTextureSize + bytes <= EvictAbove;
         }
         unloadTexture(oldest);
+    }
+    return true;
+}
+
+int CCTextureManager::maxTextureSize()
+{
+    if (decoder == nullptr)
+    {
+        decoder = CCTextureDecoder::Create();
+    }
+    return decoder->maxTextureSize();
+}
+
+void CCTextureManager::requestDecode(int index)
+{
+    CCTextureHandle *handle = textureHandles.items[index];
+    if (handle->decodeTicket != 0)
+    {
+        return;
+    }
+    CCText path;
+    if (!CCFileManager::GetFilePath(path, handle->filename.get()))
+    {
+        if (handle->texture == nullptr)
+        {
+            handle->loadable = false;
+        }
+        return;
+    }
+    if (decoder == nullptr)
+    {
+        decoder = CCTextureDecoder::Create();
+    }
+    handle->decodeBox = handle->displayBox;
+    handle->decodeTicket = decoder->decode(path.get(), handle->decodeBox, MaxPictureBytes);
+    pendingDecodes[handle->decodeTicket] = index;
+}
+
+void CCTextureManager::dropDecode(CCTextureHandle *handle)
+{
+    if (handle->decodeTicket == 0)
+    {
+        return;
+    }
+    const int ticket = handle->decodeTicket;
+    handle->decodeTicket = 0;
+    pendingDecodes.erase(ticket);
+    for (int i = 0; i < decoded.length; ++i)
+    {
+        if (decoded.items[i]->ticket == ticket)
+        {
+            delete decoded.items[i];
+            decoded.removeAt(i);
+            return;
+        }
+    }
+    if (decoder != nullptr)
+    {
+        decoder->cancel(ticket);
     }
 }
 
 bool CCTextureManager::bindTexture(int index)
 {
-    CCTextureHandle *handle = index >= 0 && index < textureHandles.length ? textureHandles.items[index] : nullptr;
+    CCTextureHandle *handle = getHandle(index);
     if (handle == nullptr || !handle->loadable)
     {
         if (index != 0 && textureHandles.length > 0 && textureHandles.items[0]->loadable)
@@ -187,13 +258,16 @@ bool CCTextureManager::bindTexture(int index)
         return false;
     }
 
+    handle->lastFrameWanted = frameNumber;
     if (handle->texture == nullptr)
     {
-        if (loadsThisPeriod >= MaxLoadsPerPeriod)
+        // What the program keeps for good (the white texture, fonts, buttons) is small and needed
+        // at once; pictures wait for a worker.
+        if (!handle->alwaysResident)
         {
-            loadsDeferred++;
+            requestDecode(index);
         }
-        if (loadsThisPeriod >= MaxLoadsPerPeriod || !loadTexture(handle))
+        if (!handle->alwaysResident || !loadTexture(handle))
         {
             if (index != 0)
             {
@@ -201,21 +275,194 @@ bool CCTextureManager::bindTexture(int index)
             }
             return false;
         }
-        loadsThisPeriod++;
-        loadDelay = LoadPeriod;
-
-        CCList<CCLambdaCallback *> callbacks;
-        handle->onLoad.moveTo(callbacks);
-        for (int i = 0; i < callbacks.length; ++i)
-        {
-            callbacks.items[i]->run();
-        }
-        CCDeleteList(callbacks);
+    }
+    else if (!handle->displayBox.isEmpty() && handle->decodeTicket == 0 &&
+             CCDecodeWouldGrow(CCPixelSize{handle->texture->imageWidth, handle->texture->imageHeight},
+                               handle->pictureSize, handle->displayBox, maxTextureSize(), MaxPictureBytes))
+    {
+        // Now drawn larger than it was decoded for: decoded again, shown as it is meanwhile.
+        requestDecode(index);
     }
 
+    handle->lastFrameBound = frameNumber;
     handle->lastTimeBound = engineLifetime();
     bindGLTexture(handle->texture->glName);
     return true;
+}
+
+bool CCTextureManager::bindLoadedTexture(int index)
+{
+    CCTextureHandle *handle = getHandle(index);
+    if (handle == nullptr || handle->texture == nullptr)
+    {
+        return false;
+    }
+    handle->lastFrameBound = frameNumber;
+    handle->lastTimeBound = engineLifetime();
+    bindGLTexture(handle->texture->glName);
+    return true;
+}
+
+void CCTextureManager::setDisplaySize(int index, CCPixelSize box)
+{
+    CCTextureHandle *handle = getHandle(index);
+    if (handle == nullptr || box.isEmpty())
+    {
+        return;
+    }
+    if (box.width > handle->displayBox.width)
+    {
+        handle->displayBox.width = box.width;
+    }
+    if (box.height > handle->displayBox.height)
+    {
+        handle->displayBox.height = box.height;
+    }
+}
+
+void CCTextureManager::prepareTexture(int index)
+{
+    CCTextureHandle *handle = getHandle(index);
+    if (handle == nullptr || handle->texture != nullptr || !handle->loadable || handle->alwaysResident)
+    {
+        return;
+    }
+    handle->lastFrameWanted = frameNumber;
+    requestDecode(index);
+}
+
+bool CCTextureManager::collectDecodes()
+{
+    if (decoder == nullptr)
+    {
+        return false;
+    }
+    bool finished = false;
+    while (CCDecodedPicture *picture = decoder->takeFinished())
+    {
+        finished = true;
+        const auto pending = pendingDecodes.find(picture->ticket);
+        if (pending == pendingDecodes.end())
+        {
+            delete picture;
+            continue;
+        }
+        CCTextureHandle *handle = textureHandles.items[pending->second];
+        if (!picture->decoded)
+        {
+            pendingDecodes.erase(pending);
+            handle->decodeTicket = 0;
+            delete picture;
+            if (handle->texture == nullptr)
+            {
+                handle->loadable = false;
+            }
+            else
+            {
+                // The file changed under a texture that stands: keep it, and stop asking.
+                handle->pictureSize = CCPixelSize{handle->texture->imageWidth, handle->texture->imageHeight};
+            }
+            continue;
+        }
+        handle->pictureSize = picture->pictureSize;
+        decoded.add(picture);
+    }
+    return finished;
+}
+
+bool CCTextureManager::upload(CCTextureHandle *handle, CCDecodedPicture *picture)
+{
+    pendingDecodes.erase(picture->ticket);
+    handle->decodeTicket = 0;
+    CCTextureBase *texture = picture->createTexture();
+    delete picture;
+    if (texture == nullptr)
+    {
+        if (handle->texture == nullptr)
+        {
+            handle->loadable = false;
+        }
+        return false;
+    }
+    if (handle->texture != nullptr)
+    {
+        unloadTexture(handle);
+    }
+    handle->texture = texture;
+    texturesLoaded++;
+    totalUsedTextureSize += static_cast<unsigned>(texture->allocatedBytes);
+    texturesUploaded++;
+
+    CCList<CCLambdaCallback *> callbacks;
+    handle->onLoad.moveTo(callbacks);
+    for (int i = 0; i < callbacks.length; ++i)
+    {
+        callbacks.items[i]->run();
+    }
+    CCDeleteList(callbacks);
+    return true;
+}
+
+bool CCTextureManager::uploadDecoded()
+{
+    if (decoder == nullptr)
+    {
+        return false;
+    }
+    // Queued decodes of textures that have gone from view for a while are given up.
+    for (auto pending = pendingDecodes.begin(); pending != pendingDecodes.end();)
+    {
+        CCTextureHandle *handle = textureHandles.items[pending->second];
+        bool isDecoded = false;
+        for (int i = 0; i < decoded.length && !isDecoded; ++i)
+        {
+            isDecoded = decoded.items[i]->ticket == pending->first;
+        }
+        if (!isDecoded && frameNumber - handle->lastFrameWanted > staleAfterFrames)
+        {
+            decoder->cancel(pending->first);
+            handle->decodeTicket = 0;
+            pending = pendingDecodes.erase(pending);
+            continue;
+        }
+        ++pending;
+    }
+
+    bool changed = false;
+    bool uploaded = false;
+    for (int i = 0; i < decoded.length;)
+    {
+        CCDecodedPicture *picture = decoded.items[i];
+        CCTextureHandle *handle = textureHandles.items[pendingDecodes[picture->ticket]];
+        if (frameNumber - handle->lastFrameWanted > UnwantedAfterFrames)
+        {
+            // Nobody draws it any more: its pixels are not kept waiting.
+            decoded.removeAt(i);
+            pendingDecodes.erase(picture->ticket);
+            handle->decodeTicket = 0;
+            delete picture;
+            continue;
+        }
+        if (uploaded && picture->bytes > uploadBudget)
+        {
+            break;
+        }
+        const unsigned replaced = handle->texture != nullptr ? static_cast<unsigned>(handle->texture->allocatedBytes) : 0;
+        const unsigned needed = picture->bytes > replaced ? picture->bytes - replaced : 0;
+        if (totalUsedTextureSize + needed > EvictAbove && !makeRoom(needed, EvictTo, handle))
+        {
+            // What this frame drew fills the budget: the picture waits for a frame that draws less.
+            ++i;
+            continue;
+        }
+        decoded.removeAt(i);
+        const unsigned bytes = picture->bytes;
+        upload(handle, picture);
+        uploadBudget -= bytes < uploadBudget ? bytes : uploadBudget;
+        uploaded = true;
+        changed = true;
+    }
+    return changed;
 }
 
 CCTextureBase *CCTextureManager::getTexture(int index)
@@ -240,6 +487,12 @@ CCTextureBase *CCTextureManager::getTexture(const char *filename, CCResourceType
 CCTextureHandle *CCTextureManager::getHandle(int index)
 {
     return index >= 0 && index < textureHandles.length ? textureHandles.items[index] : nullptr;
+}
+
+bool CCTextureManager::isLoaded(int index)
+{
+    const CCTextureHandle *handle = getHandle(index);
+    return handle != nullptr && handle->texture != nullptr;
 }
 
 void CCTextureManager::bindGLTexture(unsigned name)
@@ -285,8 +538,9 @@ void CCTextureManager::invalidateAllTextureHandles()
     currentGLTexture = 0;
 }
 
-void CCTextureManager::updateLoadThrottle(float delta)
+void CCTextureManager::updateLoadThrottle()
 {
+    frameNumber++;
     bool cameraMoving = false;
     if (gEngine != nullptr)
     {
@@ -299,12 +553,5 @@ void CCTextureManager::updateLoadThrottle(float delta)
             }
         }
     }
-    LoadPeriod = cameraMoving ? 0.25f : 0.05f;
-    MaxLoadsPerPeriod = cameraMoving ? 1 : 2;
-
-    loadDelay -= delta;
-    if (loadDelay <= 0.0f)
-    {
-        loadsThisPeriod = 0;
-    }
+    uploadBudget = cameraMoving ? UploadBudgetMoving : UploadBudgetAtRest;
 }

@@ -1,15 +1,22 @@
 // Textures reached by a small index into the manager's handle list; index 0 is always the
-// white texture. Pictures load lazily on first bind, a few per time window, and the least
-// recently bound are evicted when texture memory passes its budget.
+// white texture. Pictures load lazily on first bind: a worker decodes them at the size they are
+// drawn at, and the drawing thread uploads what is decoded after a frame, within a budget of
+// bytes a frame. Over the memory budget the least recently drawn textures are evicted, never
+// one the frame just drew.
 #ifndef CCTEXTUREMANAGER_H
 #define CCTEXTUREMANAGER_H
 
+#include "Rendering/CCPictureSize.h"
 #include "Rendering/CCTextureBase.h"
 #include "Tools/CCBaseTypes.h"
 #include "Tools/CCFileManager.h"
 
 class CCGlyphAtlas;
+#include <unordered_map>
+
 class CCTextureFontPage;
+class CCTextureDecoder;
+class CCDecodedPicture;
 
 struct CCTextureHandle
 {
@@ -28,16 +35,37 @@ struct CCTextureHandle
     bool mipmap = false;
     // Engine lifetime at the last successful bind.
     float lastTimeBound = 0.0f;
-    // Run once, when a bind loads the texture; owned.
+    // Run once, when the texture is first loaded; owned.
     CCList<CCLambdaCallback *> onLoad;
+
+    // The largest box the picture is drawn in, in device pixels; empty while nobody said.
+    CCPixelSize displayBox;
+    // The picture as stored, known once it has been decoded.
+    CCPixelSize pictureSize;
+    // The decode asked for and not uploaded yet (0: none), and the box it was asked for.
+    int decodeTicket = 0;
+    CCPixelSize decodeBox;
+    // Drawn frames (CCTextureManager::frameNumber) in which the texture was last bound, and
+    // last wanted: bound, or asked for while it was not there.
+    unsigned lastFrameBound = 0;
+    unsigned lastFrameWanted = 0;
 };
 
 class CCTextureManager
 {
 public:
-    // Memory budget: eviction starts above the first and goes on down to the second.
+    // Memory budget: textures never pass the first; eviction makes room down to the second.
     static constexpr unsigned EvictAbove = 33554432;
     static constexpr unsigned EvictTo = 25165824;
+    // One picture's texture takes at most a quarter of the budget: bigger ones are decoded
+    // smaller, so that the picture in view, its neighbours and the grid fit together.
+    static constexpr unsigned MaxPictureBytes = EvictAbove / 4;
+    // Bytes uploaded after a drawn frame: at rest, and while a camera moves. A picture larger
+    // than the budget goes up alone in a frame of its own.
+    static constexpr unsigned UploadBudgetAtRest = 4194304;
+    static constexpr unsigned UploadBudgetMoving = 1048576;
+    // A decoded picture whose texture nobody has drawn for this many frames is dropped.
+    static constexpr unsigned UnwantedAfterFrames = 50;
 
     CCTextureManager();
     virtual ~CCTextureManager();
@@ -48,12 +76,21 @@ public:
     void loadFont(const char *name);
     int assignTextureIndex(const char *filename, CCResourceType resourceType, bool mipmap, bool load,
                            bool alwaysResident);
-    // True when the wanted texture is bound; false when the white one stands in for it.
+    // True when the wanted texture is bound; false when the white one stands in for it while it
+    // is decoded (or for good, when it cannot be).
     bool bindTexture(int index);
-    // Loads at once if needed (no throttle, no callbacks); null for a failed load.
+    // Binds the texture only if it is loaded, asking for nothing; true when it was bound.
+    bool bindLoadedTexture(int index);
+    // Loads at once if needed (on this thread, no budget, no callbacks); null for a failed load.
     CCTextureBase *getTexture(int index);
     CCTextureBase *getTexture(const char *filename, CCResourceType resourceType);
     CCTextureHandle *getHandle(int index);
+    bool isLoaded(int index);
+    // The picture is drawn in box (device pixels) somewhere: it is decoded at least that large,
+    // and decoded again when an earlier decode was smaller.
+    void setDisplaySize(int index, CCPixelSize box);
+    // Starts decoding a picture about to be drawn, a frame before its first bind would.
+    void prepareTexture(int index);
     // glBindTexture only when the name differs from the one bound last.
     void bindGLTexture(unsigned name);
     // Binds the cached name again after someone bound a texture behind the cache's back.
@@ -62,7 +99,20 @@ public:
     void forgetGLTexture(unsigned name);
     // Drops every GL texture (a new context); handles stay and reload on their next bind.
     void invalidateAllTextureHandles();
-    void updateLoadThrottle(float delta);
+    // At the start of a drawn frame: a new frame number, and the frame's upload budget from
+    // whether a camera moves.
+    void updateLoadThrottle();
+    // Every frame: takes the decodes that have finished. True when one did, so that the view
+    // draws a frame that can upload it.
+    bool collectDecodes();
+    // After a drawn frame: drops decodes nobody wants any more, then uploads decoded pictures
+    // within the budget, evicting what the frame did not draw. True when that changed anything
+    // or more is ready than the budget took.
+    bool uploadDecoded();
+    // Decodes asked for and not uploaded yet.
+    int decodesPending() const { return static_cast<int>(pendingDecodes.size()); }
+    // Decoded and waiting for their upload.
+    int decodesReady() const { return decoded.length; }
 
     CCTextureFontPage *getFont(const char *name) const;
     // The glyphs of text outside ASCII, made on first use.
@@ -72,22 +122,31 @@ public:
     CCGlyphAtlas *glyphAtlas = nullptr;
     unsigned currentGLTexture = 0;
     int texturesLoaded = 0;
-    // Loads put off by the throttle: the textures stay white until a later frame draws them.
-    int loadsDeferred = 0;
     unsigned totalUsedTextureSize = 0;
-    int loadsThisPeriod = 0;
-    float loadDelay = 0.0f;
+    // Drawn frames so far.
+    unsigned frameNumber = 1;
+    // Bytes the current frame may still upload.
+    unsigned uploadBudget = UploadBudgetAtRest;
+    // Textures uploaded from decoded pictures so far.
+    int texturesUploaded = 0;
     CCList<CCTextureHandle *> textureHandles;
-
-    // Throttle for the current frame: period length and loads per period.
-    static float LoadPeriod;
-    static int MaxLoadsPerPeriod;
 
 private:
     bool loadTexture(CCTextureHandle *handle);
     void unloadTexture(CCTextureHandle *handle);
-    // Frees the least recently bound textures until the budget is kept or nothing can go.
-    void evictTextures();
+    // Frees the least recently drawn textures until bytes more fit under target, sparing the
+    // handle being loaded and whatever this frame drew. False when they still do not fit.
+    bool makeRoom(unsigned bytes, unsigned target, const CCTextureHandle *loading);
+    void requestDecode(int index);
+    void dropDecode(CCTextureHandle *handle);
+    bool upload(CCTextureHandle *handle, CCDecodedPicture *picture);
+    int maxTextureSize();
+
+    CCTextureDecoder *decoder = nullptr;
+    // Tickets of the decodes asked for, to their handles' indices.
+    std::unordered_map<int, int> pendingDecodes;
+    // Decoded and waiting for their upload, oldest first.
+    CCList<CCDecodedPicture *> decoded;
 };
 
 #endif

@@ -19,6 +19,7 @@ namespace
 FILE *report = nullptr;
 long frames = 0;
 double lastFlush = 0.0;
+double lastThreadTime = 0.0;
 std::vector<std::string> pendingMarks;
 
 double clockSeconds(clockid_t id)
@@ -161,6 +162,7 @@ void CCBenchReport::Start()
         return;
     }
     frames = 0;
+    lastThreadTime = 0.0;
     pendingMarks.clear();
     const double now = MonotonicNow();
     lastFlush = now;
@@ -174,7 +176,7 @@ bool CCBenchReport::Active()
     return report != nullptr;
 }
 
-void CCBenchReport::Frame(double work)
+void CCBenchReport::Frame(double work, bool drawn)
 {
     if (report == nullptr)
     {
@@ -182,8 +184,17 @@ void CCBenchReport::Frame(double work)
     }
     frames++;
     const double now = MonotonicNow();
-    fprintf(report, "{\"frame\":%ld,\"t\":%.6f,\"work\":%.6f,\"cpu\":%.6f,\"textures\":%u", frames, now, work,
-            ProcessCPUTime(), textureTotal());
+    // The CPU this thread spent since the last record: the frame's work without the time the
+    // machine gave to others, measured as the benchmark's peer measures its own.
+    const double threadTime = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double threadCpu = lastThreadTime > 0.0 ? threadTime - lastThreadTime : 0.0;
+    lastThreadTime = threadTime;
+    fprintf(report, "{\"frame\":%ld,\"t\":%.6f,\"work\":%.6f,\"threadCpu\":%.6f,\"cpu\":%.6f,\"textures\":%u", frames,
+            now, work, threadCpu, ProcessCPUTime(), textureTotal());
+    if (!drawn)
+    {
+        fputs(",\"drawn\":false", report);
+    }
     if (!pendingMarks.empty())
     {
         fputs(",\"marks\":[", report);

@@ -172,6 +172,40 @@ bool CCTexturePNG::IsPictureFile(const char *path)
     return HeaderGivesASize(reader);
 }
 
+bool CCTexturePNG::Decode(const char *fullPath, CCPixelSize box, unsigned maxBytes, int maxTextureSize,
+                         bool bgraUpload, QImage &image, Upload &upload, CCPixelSize &pictureSize)
+{
+    QImageReader reader(QString::fromUtf8(fullPath));
+    reader.setAllocationLimit(AllocationLimitMB);
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    CCPixelSize picture{stored.width(), stored.height()};
+    CCPixelSize target = CCDecodeSize(picture, box, maxTextureSize, maxBytes);
+    if (!target.isEmpty() && (target.width != stored.width() || target.height != stored.height()))
+    {
+        reader.setScaledSize(QSize(target.width, target.height));
+    }
+    if (!reader.read(&image) || image.isNull())
+    {
+        image = QImage();
+        return false;
+    }
+    if (picture.isEmpty())
+    {
+        // A header that gave no size: the picture is what was read.
+        picture = CCPixelSize{image.width(), image.height()};
+        target = CCDecodeSize(picture, box, maxTextureSize, maxBytes);
+    }
+    // Formats that cannot scale while decoding are scaled after.
+    if (image.width() > target.width || image.height() > target.height)
+    {
+        image = image.scaled(target.width, target.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    pictureSize = picture;
+    upload = PrepareImage(image, bgraUpload);
+    return true;
+}
+
 bool CCTexturePNG::load(const char *path, CCResourceType, bool)
 {
     CCText fullPath;
@@ -179,23 +213,15 @@ bool CCTexturePNG::load(const char *path, CCResourceType, bool)
     {
         return false;
     }
-
-    QImageReader reader(QString::fromUtf8(fullPath.get()));
-    reader.setAllocationLimit(AllocationLimitMB);
-    reader.setAutoTransform(false);
-    // Decode big photos straight at a size GL takes, where the format allows it.
-    const QSize size = reader.size();
-    const int maxSize = MaxTextureSize();
-    if (size.isValid() && (size.width() > maxSize || size.height() > maxSize))
-    {
-        reader.setScaledSize(size.scaled(maxSize, maxSize, Qt::KeepAspectRatio));
-    }
     QImage image;
-    if (!reader.read(&image))
+    Upload upload;
+    CCPixelSize picture;
+    if (!Decode(fullPath.get(), CCPixelSize(), CCTextureManager::MaxPictureBytes, MaxTextureSize(), HasBGRAExtension(),
+                image, upload, picture))
     {
         return false;
     }
-    return loadImage(image);
+    return uploadPrepared(image, upload);
 }
 
 bool CCTexturePNG::loadImage(QImage image)
@@ -209,8 +235,16 @@ bool CCTexturePNG::loadImage(QImage image)
     {
         image = image.scaled(maxSize, maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-
     const Upload upload = PrepareImage(image, HasBGRAExtension());
+    return uploadPrepared(image, upload);
+}
+
+bool CCTexturePNG::uploadPrepared(const QImage &image, const Upload &upload)
+{
+    if (image.isNull() || upload.bytesPerPixel == 0)
+    {
+        return false;
+    }
     imageWidth = allocatedWidth = image.width();
     imageHeight = allocatedHeight = image.height();
     allocatedBytes = allocatedWidth * allocatedHeight * upload.bytesPerPixel;

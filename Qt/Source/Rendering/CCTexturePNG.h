@@ -2,6 +2,7 @@
 #ifndef CCTEXTUREPNG_H
 #define CCTEXTUREPNG_H
 
+#include "Rendering/CCPictureSize.h"
 #include "Rendering/CCTextureBase.h"
 
 class QImage;
@@ -31,6 +32,15 @@ public:
 
     // Uploads a decoded picture (scaled down first when larger than GL allows).
     bool loadImage(QImage image);
+    // Uploads a picture PrepareImage has made ready; on the drawing thread.
+    bool uploadPrepared(const QImage &image, const Upload &upload);
+
+    // Reads a file (a full path) at the size CCDecodeSize gives for box, maxTextureSize and
+    // maxBytes, scaling while decoding where the format can (JPEG can), and prepares it for GL.
+    // Touches no GL and nothing shared: the decode workers call it. False when the file is
+    // missing or holds nothing that decodes.
+    static bool Decode(const char *fullPath, CCPixelSize box, unsigned maxBytes, int maxTextureSize, bool bgraUpload,
+                       QImage &image, Upload &upload, CCPixelSize &pictureSize);
 
     // Puts the picture into a form GL takes and says how to upload it: 8-bit grey as
     // luminance, grey with alpha as luminance-alpha, 24-bit as RGB, 32-bit as RGBA; every
