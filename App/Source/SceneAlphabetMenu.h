@@ -4,7 +4,7 @@
 #ifndef SCENEALPHABETMENU_H
 #define SCENEALPHABETMENU_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 

@@ -1,21 +1,21 @@
 #include "SceneFriends.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Objects/CCTile3DScrollBar.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Objects/CCTile3DScrollBar.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneLogin.h"
 #include "SceneMainMenu.h"
 #include "SceneProfile.h"
 #include "TileProfile.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCControls.h"
-#include "Tools/CCFBApi.h"
-#include "Tools/CCFileManager.h"
-#include "Tools/CCMathTools.h"
-#include "Tools/CCURLManager.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCFBApi.h"
+#include "Engine/Source/Tools/CCFileManager.h"
+#include "Engine/Source/Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCURLManager.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -25,6 +25,8 @@
 
 const char *SceneFriends::FormerFriendsFile = "cache/formerFriends.txt";
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *friendsFile = "../../App/Source/SceneFriends.cpp";
 
 static bool portrait()
@@ -45,19 +47,10 @@ static void sizeTile(CCTile3DButton *tile, float width, float height)
 
 namespace
 {
-// Work aimed at the scene, done only while the scene still exists.
-class SceneCallback : public CCLambdaCallback
-{
-public:
-    explicit SceneCallback(SceneFriends *scene) : scene(scene), reference(scene) {}
-
-protected:
-    bool alive() const { return reference.isActive(); }
-    SceneFriends *scene;
-
-private:
-    CCLazyReference reference;
-};
+// A press of one of the scene's tiles, and work posted to a later step of the frame: both done
+// only while the scene still exists.
+using TilePressedCallback = CCWeakCallback<SceneFriends>;
+using ThreadCallback = CCWeakCallback<SceneFriends>;
 
 class FBFriendsCallback : public CCURLCallback
 {
@@ -154,19 +147,8 @@ void SceneFriends::setup()
     logoutTile = new TileSocial(this, 1.0f, 1.0f, nullptr);
     logoutTile->setTileTexture("Resources/logout.png", Resource_Packaged, false, false);
     tiles.add(logoutTile);
-    class TilePressedCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->logout();
-            }
-        }
-    };
-    logoutTile->releaseCallbacks.add(new TilePressedCallback(this));
+    logoutTile->releaseCallbacks.add(
+        new TilePressedCallback(this, [](SceneFriends &scene) { scene.logout(); }));
 
     for (int index = 0; index < GraphReplies::BannerCount; ++index)
     {
@@ -193,40 +175,21 @@ void SceneFriends::setupUserID(const char *id)
     userID = id;
 
     // After the set-up has finished: the request may answer at once.
-    class ThreadCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->refreshFBFriends(false);
-            }
-        }
-    };
-    gEngine->runOnEngineThread(new ThreadCallback(this), 0);
+    gEngine->runOnEngineThread(
+        new ThreadCallback(this, [](SceneFriends &scene) { scene.refreshFBFriends(false); }), 0);
 
     TileProfile *own = new TileProfile(this, 1.0f, id);
     own->requestProfilePhoto(3);
     own->bufferInfo(3);
-    class TilePressedCallback : public SceneCallback
+    auto openOwnProfile = [own](SceneFriends &scene)
     {
-    public:
-        TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
-        void run() override
+        // Nobody to show until the person's information has arrived.
+        if (!own->name.isEmpty())
         {
-            // Nobody to show until the person's information has arrived.
-            if (alive() && !tile->name.isEmpty())
-            {
-                scene->openProfile(tile);
-            }
+            scene.openProfile(own);
         }
-
-    private:
-        TileProfile *tile;
     };
-    own->releaseCallbacks.add(new TilePressedCallback(this, own));
+    own->releaseCallbacks.add(new TilePressedCallback(this, openOwnProfile));
     tiles.add(own);
     friendTiles.add(own);
     // In its corner at once, whatever the friends request brings.
@@ -240,7 +203,11 @@ void SceneFriends::refreshFBFriends(bool forceRefresh)
     refreshTile->textModel->setColourAlpha(1.0f, true);
     CCText path(userID);
     path += "/friends";
-    CCFBApi::Request(new FBFriendsCallback(this), path.get(), 1, forceRefresh, 0.0f, -1, -1);
+    CCFBRequest request;
+    request.path = path.get();
+    request.priority = 1;
+    request.forceRefresh = forceRefresh;
+    CCFBApi::Request(new FBFriendsCallback(this), request);
 }
 
 bool SceneFriends::FriendBefore(const FriendData *a, const FriendData *b)
@@ -264,7 +231,7 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
             lockCameraView();
         }
     }
-    if (reply->state < CCURLRequest::Succeeded)
+    if (!reply->succeeded())
     {
         return;
     }
@@ -322,22 +289,6 @@ bool SceneFriends::updateScene(const CCTime &time)
     // A few friends a frame, so that hundreds fill in without a long frame.
     if (nextFriendTile != -1 && profileScene == nullptr)
     {
-        class TilePressedCallback : public SceneCallback
-        {
-        public:
-            TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
-            void run() override
-            {
-                if (alive())
-                {
-                    scene->openProfile(tile);
-                }
-            }
-
-        private:
-            TileProfile *tile;
-        };
-
         for (int made = 0; made < 5 && nextFriendTile < friends.length; ++made, ++nextFriendTile)
         {
             const FriendData *entry = friends.items[nextFriendTile];
@@ -348,7 +299,8 @@ bool SceneFriends::updateScene(const CCTime &time)
             tile->bufferTaggedPhotos(0, false);
             tiles.add(tile);
             friendTiles.add(tile);
-            tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+            tile->releaseCallbacks.add(
+                new TilePressedCallback(this, [tile](SceneFriends &scene) { scene.openProfile(tile); }));
         }
         layoutTiles();
         refreshCameraView();
@@ -702,19 +654,8 @@ bool SceneFriends::handleBackButton()
     {
         return false;
     }
-    class TilePressedCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->closeProfile();
-            }
-        }
-    };
-    gEngine->engineThreadCallback(new TilePressedCallback(this));
+    gEngine->engineThreadCallback(
+        new ThreadCallback(this, [](SceneFriends &scene) { scene.closeProfile(); }));
     return true;
 }
 

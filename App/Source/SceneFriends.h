@@ -7,7 +7,7 @@
 
 #include "GraphReplies.h"
 #include "SceneAlphabetMenu.h"
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class CCURLRequest;

@@ -4,7 +4,7 @@
 #ifndef SCENEMAINMENU_H
 #define SCENEMAINMENU_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class SceneFriends;

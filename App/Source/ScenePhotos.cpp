@@ -1,17 +1,17 @@
 #include "ScenePhotos.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Objects/CCTile3DScrollBar.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Objects/CCTile3DScrollBar.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneMainMenu.h"
 #include "TilePhoto.h"
 #include "TileProfile.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCControls.h"
-#include "Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCMathTools.h"
 
 #include <math.h>
 

@@ -5,7 +5,7 @@
 #ifndef SCENEPHOTOS_H
 #define SCENEPHOTOS_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class SceneMainMenu;

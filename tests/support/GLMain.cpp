@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "CCDeviceHostServices.h"
 #include "CCFBWebView.h"
 #include "CCGLView.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     // Loading it here for good keeps those globals in view, so only real leaks are reported.
     dlopen(GLIMMERBOX_MESA_SOFTWARE_DRIVER, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
 #endif
+    CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
     CCFBWebView::PrepareApplication();
 

@@ -3,6 +3,10 @@
 #include <QGuiApplication>
 #endif
 
+#ifdef GLIMMERBOX_HOST_SERVICES
+#include "CCDeviceHostServices.h"
+#endif
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -18,6 +22,9 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
 #else
     QCoreApplication application(argc, argv);
+#endif
+#ifdef GLIMMERBOX_HOST_SERVICES
+    CCDeviceHostServices::Install();
 #endif
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

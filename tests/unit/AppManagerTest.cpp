@@ -1,4 +1,5 @@
 #include "CCAppManager.h"
+#include "CCDeviceHostServices.h"
 #include "RenderingFixture.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraAppUI.h"
@@ -34,11 +35,11 @@ protected:
     {
         RenderingFixture::SetUp();
         opened.clear();
-        CCAppManager::SetBrowserOpener(recordOpen);
+        CCDeviceHostServices::SetBrowserOpener(recordOpen);
     }
     void TearDown() override
     {
-        CCAppManager::SetBrowserOpener(nullptr);
+        CCDeviceHostServices::SetBrowserOpener(nullptr);
         // Back to upright for whoever runs next.
         CCAppManager::SetOrientation(0, false);
         CCAppManager::UpdateOrientation(1.0f);

@@ -1,5 +1,5 @@
+#include "CCHostServices.h"
 #include "Rendering/CCGlyphAtlas.h"
-#include "Rendering/CCTextShaper.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "TestSupport.h"
 #include "Tools/CCFileManager.h"
