@@ -13,14 +13,22 @@ class CCURLRequest
 {
 public:
     // Every state from Succeeded on has a body to use (HasSucceeded), so the order matters.
+    // Which step sets each one:
     enum RequestState
     {
+        // requestURL, when it queues the request.
         NotStarted = 0,
+        // The downloader, when the native step (updateNativeThread) hands the request to it.
         InFlight = 1,
+        // The downloader, when the transfer fails or the address is no web address.
         Failed = 2,
+        // A callback of the engine step, for a body it cannot use (CCFBApi's: a service error).
         Rejected = 4,
+        // The downloader, when the reply is complete.
         Succeeded = 5,
+        // requestURL itself or the native step, when the cache file answers before the network.
         Cached = 6,
+        // The engine step (updateEngineThread), when an older cache file answers a failure.
         CachedAfterFailure = 7,
     };
 
@@ -105,7 +113,9 @@ public:
     CCURLManager(const CCURLManager &) = delete;
     CCURLManager &operator=(const CCURLManager &) = delete;
 
-    // The callback (owned from here on, may be null) runs with the finished request.
+    // The callback (owned from here on, may be null) runs with the finished request, in the
+    // engine step of a later frame; or before requestURL returns, when the request may answer
+    // from its cache file and the file is fresh enough.
     void requestURL(const CCURLRequestDesc &request, CCURLCallback *callback);
     void requestURL(const char *url, CCURLCallback *callback = nullptr, int priority = 0)
     {
