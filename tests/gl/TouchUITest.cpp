@@ -1,3 +1,4 @@
+// Touches through the real window and frame loop: taps, drags, flicks, picking, frames drawn only when asked for.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

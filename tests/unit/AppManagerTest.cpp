@@ -1,3 +1,4 @@
+// The host bridge: opening the browser, web page reports, the display rotation and touches mapped into it.
 #include "CCAppManager.h"
 #include "RenderingFixture.h"
 #include "Scenes/CCSceneBase.h"

@@ -1,3 +1,4 @@
+// Touches on a frame-buffer tile passed through to the scene drawn on its face.
 #include "SceneFixture.h"
 
 #include "Objects/CCTile3DFrameBuffer.h"

@@ -1,3 +1,4 @@
+// The friends scene without GL: order and banners, former friends, filling in, refreshes, pulling, the index.
 #include "AppFixture.h"
 
 #include "Objects/CCTile3DButton.h"

@@ -1,3 +1,4 @@
+// The scene framework's touches and camera: taps, drags, flicks, swipes, the scenes' gestures, scroll bar.
 #include "SceneFixture.h"
 
 #include "Objects/CCTile3DScrollBar.h"

@@ -1,3 +1,4 @@
+// 2D widgets: gliding, text, sizes, buttons pressed and dragged, widgets taking touches before tiles.
 #include "SceneFixture.h"
 
 #include "Widgets/CCWidgetButton.h"
