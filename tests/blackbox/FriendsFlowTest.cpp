@@ -147,14 +147,9 @@ protected:
         ASSERT_TRUE(program->waitUntil([&] { return showsFirstFriend(program->shot()); }, 120000))
             << program->output.constData();
     }
-    // The first friend's profile with its album covers and tagged photos.
-    static void toProfile()
+    // From the list, a tap on the first friend, whose albums and tagged photos are fetched.
+    static void openFirstFriend()
     {
-        chooseAlbum();
-        if (!albumID.isEmpty() && alreadyShows(showsProfile, 5000))
-        {
-            return;
-        }
         ASSERT_NO_FATAL_FAILURE(toList());
         chooseAlbum();
         ASSERT_FALSE(albumID.isEmpty()) << "the sample graph's first friend has an album of a few photos";
@@ -166,6 +161,16 @@ protected:
                        !cachedIDs(root->root(), taggedFile()).isEmpty();
             },
             60000));
+    }
+    // The first friend's profile with its album covers and tagged photos.
+    static void toProfile()
+    {
+        chooseAlbum();
+        if (!albumID.isEmpty() && alreadyShows(showsProfile, 5000))
+        {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(openFirstFriend());
         ASSERT_TRUE(program->waitUntil([&] { return showsProfile(program->shot()); }, 120000))
             << firstFriend().name.constData();
     }
@@ -272,19 +277,8 @@ TEST_F(FriendsFlow, AFriendsProfileShowsAlbumCoversAndTaggedPhotos)
 {
     // The name over "Photo Albums" with a cover per album, then "Tagged Photos". An album of a
     // few photos is the one the later stages open.
-    ASSERT_NO_FATAL_FAILURE(toList()) << "the list again after the refresh";
+    ASSERT_NO_FATAL_FAILURE(openFirstFriend()) << "from the list, once it is back after the refresh";
     const Friend person = firstFriend();
-    chooseAlbum();
-    ASSERT_FALSE(albumID.isEmpty()) << "the sample graph's first friend has an album of a few photos";
-
-    ASSERT_TRUE(program->click(listPoint(-37.5, firstRow())));
-    ASSERT_TRUE(program->waitUntil(
-        [&]
-        {
-            return cachedIDs(root->root(), albumsFile()).contains(albumID) &&
-                   !cachedIDs(root->root(), taggedFile()).isEmpty();
-        },
-        60000));
     ASSERT_GT(gridPoint(taggedHeader(), 0).y(), 0);
     ASSERT_LT(gridPoint(taggedHeader(), 0).y(), 600) << "the first tagged row is on the first screen";
     const bool profileShown = program->waitUntil([&] { return showsProfile(program->shot()); }, 120000);
