@@ -156,7 +156,7 @@ bool CCSceneAppUI::updateCamera(const CCTime &time)
     }
     else if (gestureState.controlsUITouch == nullptr || gestureState.momentum)
     {
-        speed = gestures.settleSpeed;
+        speed = 1.5f;
     }
     if (camera->interpolateCamera(time.delta, speed))
     {

@@ -10,10 +10,9 @@
 class CCCameraAppUI;
 class CCSceneCollideable;
 class CCTile3D;
+class CCTile3DButton;
 class CCTile3DScrollBar;
 struct CCScreenTouch;
-
-class CCTile3DButton;
 
 // What the scene's finger is doing. Only CCSceneAppUI changes it; scenes read it through
 // gesture().
@@ -91,8 +90,6 @@ struct CCSceneGestures
     bool sidewaysLimitsAreEdges = false;
     // While no finger holds the scene, the camera turns back to face it square on.
     bool straighten = false;
-    // How fast the view eases when let go or coasting; a finger drags it at 20.
-    float settleSpeed = 1.5f;
     // Pull to refresh, for a scene that sets refreshTile: pulled down until the view's top
     // reaches the banner's top edge, held more than half a second and let go, the scene's
     // pulledToRefresh runs. False while the scene has nothing to refresh.
