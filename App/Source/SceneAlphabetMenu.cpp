@@ -20,6 +20,10 @@ SceneAlphabetMenu::SceneAlphabetMenu(AlphabetCallback *callback, float x, float 
     gEngine->cameras.add(camera);
     camera->setViewport(x, y, width, height, -1);
     alphabetCallback = callback;
+    // A strip of letters to press: the view stays where it is.
+    gestures.cameraFollows = false;
+    gestures.verticalRelease = gestures.horizontalRelease = CCSceneGestures::Release_None;
+    gestures.straighten = true;
 }
 
 namespace
@@ -115,12 +119,6 @@ void SceneAlphabetMenu::beginOrientationUpdate()
     }
 }
 
-bool SceneAlphabetMenu::updateCamera(const CCTime &time)
-{
-    straightenCamera(time);
-    return CCSceneAppUI::updateCamera(time);
-}
-
 bool SceneAlphabetMenu::render(CCCameraBase *, int, bool)
 {
     return false;
@@ -132,19 +130,4 @@ bool SceneAlphabetMenu::touchAllowed(const CCScreenTouches &touch)
     { return position[0] > 0.0f && position[0] < 1.0f && position[1] > 0.0f && position[1] < 1.0f; };
     return letterTiles.length > 0 && touch.usingTouch != nullptr && inside(touch.startPosition) &&
            inside(touch.position);
-}
-
-bool SceneAlphabetMenu::touchCameraMoving(const CCScreenTouches &, float, float)
-{
-    return false;
-}
-
-bool SceneAlphabetMenu::touchCameraRotating(float, float)
-{
-    return false;
-}
-
-bool SceneAlphabetMenu::touchReleaseSwipe(const CCScreenTouches &)
-{
-    return false;
 }

@@ -80,6 +80,10 @@ SceneFriends::SceneFriends(SceneMainMenu *mainMenu, float x, float y, float widt
     gEngine->cameras.add(camera);
     camera->setViewport(x, y, 0.9f * width, height, -1);
     camera->setCameraWidth(100.0f, false);
+    // A list: only vertical drags, a flick coasts, and the view settles on a row.
+    gestures.drag = CCSceneGestures::Drag_VerticalOnly;
+    gestures.settle = CCSceneGestures::Settle_Row;
+    gestures.straighten = true;
 
     alphabetMenu = new SceneAlphabetMenu(this, x + 0.9f * width, y, 0.1f * width, height);
     gEngine->addScene(alphabetMenu, -1);
@@ -417,30 +421,11 @@ void SceneFriends::refreshCameraView()
 
 void SceneFriends::lockCameraView()
 {
-    if (profileScene != nullptr || momentum)
+    if (profileScene != nullptr || gesture().momentum)
     {
         return;
     }
-    CCVector3 &pending = camera->targetLookAtPending;
-    pending.x = 0.0f;
-    if (pending.y < sceneBottom)
-    {
-        pending.y = sceneBottom;
-    }
-    else
-    {
-        // Snap to the item whose top edge is nearest the top of the view.
-        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
-    }
-    if (pending.y < sceneBottom)
-    {
-        pending.y = sceneBottom;
-    }
-    if (pending.y > sceneTop)
-    {
-        pending.y = sceneTop;
-    }
-    camera->updating = true;
+    CCSceneAppUI::lockCameraView();
     photoTimer = 0.25f;
 }
 
@@ -472,105 +457,9 @@ bool SceneFriends::touchAllowed(const CCScreenTouches &touch)
     return CCSceneAppUI::touchAllowed(touch);
 }
 
-bool SceneFriends::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
+void SceneFriends::pulledToRefresh()
 {
-    // Only vertical drags: the list never moves sideways.
-    if (fabsf(touch.totalDelta[1]) > CCControls::thresholdY)
-    {
-        controlsMoving = true;
-        controlsMovingVertical = true;
-        // The total holds this frame's movement already.
-        delta[0] = touch.totalDelta[0];
-        delta[1] = touch.totalDelta[1];
-        return true;
-    }
-    return false;
-}
-
-bool SceneFriends::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
-{
-    CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
-    {
-        float step = y * camera->cameraVisibleHeight;
-        if (pending.y < sceneBottom || pending.y > sceneTop)
-        {
-            step *= 0.5f;
-        }
-        pending.y += step;
-        if (!refreshing && touch.timeHeld > 0.5f)
-        {
-            // The banner lights up once letting go would refresh.
-            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > TopEdge(refreshTile);
-            refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
-        }
-    }
-    else
-    {
-        float step = x * camera->cameraVisibleWidth;
-        if (pending.x != 0.0f)
-        {
-            step *= 0.5f;
-        }
-        pending.x -= step;
-    }
-    camera->updating = true;
-    return true;
-}
-
-bool SceneFriends::touchReleased(const CCScreenTouches &touch, int touchAction)
-{
-    if (!refreshing && touch.timeHeld > 0.5f)
-    {
-        const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
-        if (viewTop >= TopEdge(refreshTile))
-        {
-            refreshing = true;
-            refreshFBFriends(true);
-            refreshCameraView();
-        }
-    }
-    return CCSceneAppUI::touchReleased(touch, touchAction);
-}
-
-bool SceneFriends::updateCamera(const CCTime &time)
-{
-    straightenCamera(time);
-
-    float speed = 20.0f;
-    if (alphabetJump)
-    {
-        speed = 5.0f;
-    }
-    else if (controlsUITouch == nullptr || momentum)
-    {
-        speed = 1.5f;
-    }
-    if (camera->interpolateCamera(time.delta, speed))
-    {
-        if (scrollBar != nullptr)
-        {
-            scrollBar->updatePosition(camera);
-        }
-        return true;
-    }
-
-    alphabetJump = false;
-    bool changed = false;
-    if (momentum)
-    {
-        momentum = false;
-        lockCameraView();
-        changed = true;
-    }
-    if (cameraNeedsRefresh)
-    {
-        cameraNeedsRefresh = false;
-        refreshCameraView();
-        lockCameraView();
-        changed = true;
-    }
-    return changed;
+    refreshFBFriends(true);
 }
 
 bool SceneFriends::render(CCCameraBase *, int, bool)
@@ -594,7 +483,7 @@ void SceneFriends::alphabetPressed(int index)
     CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
     camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
     lockCameraView();
-    alphabetJump = true;
+    travelCamera(5.0f);
 }
 
 void SceneFriends::openProfile(TileProfile *tile)

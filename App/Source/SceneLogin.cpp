@@ -112,7 +112,7 @@ void SceneLogin::logIn()
 bool SceneLogin::updateScene(const CCTime &time)
 {
     const bool result = CCSceneAppUI::updateScene(time);
-    if (controlsUITouch != nullptr || cameraNeedsRefresh)
+    if (gesture().controlsUITouch != nullptr || cameraNeedsRefresh)
     {
         return result;
     }

@@ -37,6 +37,9 @@ SceneMainMenu::SceneMainMenu()
     camera->index = gEngine->cameras.length;
     gEngine->cameras.add(camera);
     camera->setViewport(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    // The header and the trail stay put: their tiles take the presses.
+    gestures.cameraFollows = false;
+    gestures.verticalRelease = gestures.horizontalRelease = CCSceneGestures::Release_None;
     cachingCount = 0;
 }
 
@@ -185,7 +188,7 @@ bool SceneMainMenu::updateScene(const CCTime &time)
 bool SceneMainMenu::updateCamera(const CCTime &time)
 {
     // Held by a finger the view follows briskly; let go, it settles slowly.
-    const float speed = controlsUITouch == nullptr ? 2.0f : 20.0f;
+    const float speed = gesture().controlsUITouch == nullptr ? 2.0f : 20.0f;
     straightenCamera(time);
     const bool moved = camera->interpolateCamera(time.delta, speed);
     if (!moved && cameraNeedsRefresh)
@@ -198,21 +201,6 @@ bool SceneMainMenu::updateCamera(const CCTime &time)
 }
 
 bool SceneMainMenu::render(CCCameraBase *, int, bool)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchCameraMoving(const CCScreenTouches &, float, float)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchCameraRotating(float, float)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchReleaseSwipe(const CCScreenTouches &)
 {
     return false;
 }

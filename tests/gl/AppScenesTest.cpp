@@ -1,3 +1,4 @@
+// The application's scenes in the real window: first start, background, A to Z strip, the list after login.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

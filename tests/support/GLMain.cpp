@@ -1,3 +1,4 @@
+// The entry of the GL test binary: a QApplication for the real window, GL view and web view.
 #include <QApplication>
 #include "CCDeviceHostServices.h"
 #include "CCFBWebView.h"

@@ -1,3 +1,4 @@
+// The entry of the unit and black-box test binaries: a Qt application object, then every test.
 #include <QCoreApplication>
 #ifdef GLIMMERBOX_GUI_APPLICATION
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// The application's frame without GL: profile tiles, the download count, the footer trail, login and its tilt.
 #include "AppFixture.h"
 
 #include "Objects/CCTile3DButton.h"

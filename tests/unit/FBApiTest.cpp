@@ -1,3 +1,4 @@
+// The Graph client: cache names, tokens kept out of files and output, requests, paging, rejected replies.
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 

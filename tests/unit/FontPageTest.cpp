@@ -1,3 +1,4 @@
+// Font pages: text measured from their tables or by the shaper, the glyph cache, long text cut, bad files.
 #include "CCHostServices.h"
 #include "Rendering/CCGlyphAtlas.h"
 #include "Rendering/CCTextureFontPage.h"

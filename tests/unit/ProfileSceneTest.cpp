@@ -1,3 +1,4 @@
+// The profile and album scenes without GL: covers, grids, refreshes that move photos aside and back, zoom.
 #include "AppFixture.h"
 #include "CCDeviceHostServices.h"
 

@@ -1,3 +1,4 @@
+// The Graph client against the stand-in: paging forms, request pacing, picture redirects, cache fallbacks.
 #include "NetTestSupport.h"
 #include "StandinHarness.h"
 

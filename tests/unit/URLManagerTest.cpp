@@ -1,3 +1,4 @@
+// The URL manager: priorities, shared requests, parallel downloads, cache, fallbacks, pacing, redirects.
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 #include "StandinHarness.h"
