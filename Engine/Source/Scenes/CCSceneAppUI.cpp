@@ -285,7 +285,7 @@ void CCSceneAppUI::twoTouchPressed(const CCScreenTouches &, const CCScreenTouche
 
 bool CCSceneAppUI::touchPressedTiles(const CCScreenTouches &touch)
 {
-    return handleTilesTouch(touch, touch_pressed) == 2;
+    return handleTilesTouch(touch, touch_pressed) == TilesTouch_Taken;
 }
 
 bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
@@ -307,9 +307,9 @@ bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delt
 
 bool CCSceneAppUI::touchMoving(const CCScreenTouches &touch, const float delta[2])
 {
-    const int result = handleTilesTouch(touch, gestureState.controlsMovingVertical ? touch_movingVertical
-                                                                                   : touch_movingHorizontal);
-    if (result == 2)
+    const TilesTouch result = handleTilesTouch(
+        touch, gestureState.controlsMovingVertical ? touch_movingVertical : touch_movingHorizontal);
+    if (result == TilesTouch_Taken)
     {
         return true;
     }
@@ -325,8 +325,8 @@ bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
         pulledToRefresh();
         refreshCameraView();
     }
-    const int result = handleTilesTouch(touch, touchAction);
-    if (result == 2)
+    const TilesTouch result = handleTilesTouch(touch, touchAction);
+    if (result == TilesTouch_Taken)
     {
         return true;
     }
@@ -337,11 +337,11 @@ bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
     return false;
 }
 
-int CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
+CCSceneAppUI::TilesTouch CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
 {
     if (camera == nullptr || !camera->project3D(touch.position[0], touch.position[1]))
     {
-        return 0;
+        return TilesTouch_Missed;
     }
     CCTouchLine line;
     line.start = camera->projectionNear;
@@ -377,9 +377,9 @@ int CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction
     }
     if (handled)
     {
-        return 2;
+        return TilesTouch_Taken;
     }
-    return hitObject != nullptr ? 1 : 0;
+    return hitObject != nullptr ? TilesTouch_Hit : TilesTouch_Missed;
 }
 
 bool CCSceneAppUI::touchCameraMoving(const CCScreenTouches &touch, float x, float y)

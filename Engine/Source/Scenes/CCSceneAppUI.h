@@ -126,8 +126,15 @@ public:
     virtual bool touchMovementAllowed(const CCScreenTouches &touch, float delta[2]);
     virtual bool touchMoving(const CCScreenTouches &touch, const float delta[2]);
     virtual bool touchReleased(const CCScreenTouches &touch, int touchAction);
-    // 2: a tile took the event; 1: a tile was hit; 0: nothing was hit.
-    virtual int handleTilesTouch(const CCScreenTouches &touch, int touchAction);
+    // What the tiles made of a touch, worst to best; the values are the ones the scenes have
+    // always compared against.
+    enum TilesTouch
+    {
+        TilesTouch_Missed = 0, // the ray hit no tile
+        TilesTouch_Hit = 1,    // a tile was hit but none took the event
+        TilesTouch_Taken = 2,  // a tile took the event: the camera leaves it alone
+    };
+    virtual TilesTouch handleTilesTouch(const CCScreenTouches &touch, int touchAction);
     // A finger's drag: the camera follows along the drag's axis, and a pull lights the
     // refresh banner once letting go would refresh.
     virtual bool touchCameraMoving(const CCScreenTouches &touch, float x, float y);
