@@ -2,7 +2,7 @@
 #ifndef CCAPPENGINE_H
 #define CCAPPENGINE_H
 
-#include "CCEngine.h"
+#include "Engine/Source/CCEngine.h"
 
 class CCAppEngine : public CCEngine
 {

@@ -1,6 +1,6 @@
 #include "GraphReplies.h"
 
-#include "Tools/CCTextCollator.h"
+#include "Engine/Source/CCHostServices.h"
 
 #include <jansson.h>
 #include <string.h>

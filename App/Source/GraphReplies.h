@@ -5,7 +5,7 @@
 #ifndef GRAPHREPLIES_H
 #define GRAPHREPLIES_H
 
-#include "Tools/CCBaseTypes.h"
+#include "Engine/Source/Tools/CCBaseTypes.h"
 
 #include <string>
 #include <vector>

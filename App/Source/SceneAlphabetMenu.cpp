@@ -1,12 +1,12 @@
 #include "SceneAlphabetMenu.h"
 
-#include "CCEngine.h"
+#include "Engine/Source/CCEngine.h"
 #include "GraphReplies.h"
-#include "Objects/CCTile3DButton.h"
-#include "Rendering/CCModelText.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCControls.h"
-#include "Tools/CCMathTools.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Rendering/CCModelText.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCMathTools.h"
 
 #include <stdio.h>
 
@@ -20,64 +20,23 @@ SceneAlphabetMenu::SceneAlphabetMenu(AlphabetCallback *callback, float x, float 
     gEngine->cameras.add(camera);
     camera->setViewport(x, y, width, height, -1);
     alphabetCallback = callback;
+    // A strip of letters to press: the view stays where it is.
+    gestures.cameraFollows = false;
+    gestures.verticalRelease = gestures.horizontalRelease = CCSceneGestures::Release_None;
+    gestures.straighten = true;
 }
 
 namespace
 {
 // Reports the letter, if the menu still exists.
-class EventCallback : public CCLambdaCallback
+using EventCallback = CCWeakCallback<SceneAlphabetMenu>;
+// Sets the letter's font (bold under the finger, light again once it has left or lifted).
+using TileCallback = CCWeakCallback<CCTile3DButton>;
+
+void setFont(CCTile3DButton &tile, const char *font)
 {
-public:
-    EventCallback(SceneAlphabetMenu *menu, CCTile3DButton *tile) : menu(menu), reference(menu), tile(tile) {}
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            menu->letterPressed(tile);
-        }
-    }
-
-private:
-    SceneAlphabetMenu *menu;
-    CCLazyReference reference;
-    CCTile3DButton *tile;
-};
-
-// The letter under the finger in bold.
-class TileCallback : public CCLambdaCallback
-{
-public:
-    explicit TileCallback(CCTile3DButton *tile) : tile(tile), reference(tile) {}
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            tile->textModel->setFont("HelveticaNeueBold");
-        }
-    }
-
-private:
-    CCTile3DButton *tile;
-    CCLazyReference reference;
-};
-
-// Light again once the finger has left or lifted.
-class TileCallback2 : public CCLambdaCallback
-{
-public:
-    explicit TileCallback2(CCTile3DButton *tile) : tile(tile), reference(tile) {}
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            tile->textModel->setFont("HelveticaNeueLight");
-        }
-    }
-
-private:
-    CCTile3DButton *tile;
-    CCLazyReference reference;
-};
+    tile.textModel->setFont(font);
+}
 } // namespace
 
 void SceneAlphabetMenu::setup()
@@ -101,10 +60,14 @@ void SceneAlphabetMenu::setup()
         tile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
         tiles.add(tile);
         letterTiles.add(tile);
-        tile->pressCallbacks.add(new EventCallback(this, tile));
-        tile->pressCallbacks.add(new TileCallback(tile));
-        tile->releaseCallbacks.add(new TileCallback2(tile));
-        tile->lossCallbacks.add(new TileCallback2(tile));
+        tile->pressCallbacks.add(
+            new EventCallback(this, [tile](SceneAlphabetMenu &menu) { menu.letterPressed(tile); }));
+        tile->pressCallbacks.add(
+            new TileCallback(tile, [](CCTile3DButton &pressed) { setFont(pressed, "HelveticaNeueBold"); }));
+        tile->releaseCallbacks.add(
+            new TileCallback(tile, [](CCTile3DButton &lifted) { setFont(lifted, "HelveticaNeueLight"); }));
+        tile->lossCallbacks.add(
+            new TileCallback(tile, [](CCTile3DButton &left) { setFont(left, "HelveticaNeueLight"); }));
     }
 
     beginOrientationUpdate();
@@ -156,12 +119,6 @@ void SceneAlphabetMenu::beginOrientationUpdate()
     }
 }
 
-bool SceneAlphabetMenu::updateCamera(const CCTime &time)
-{
-    straightenCamera(time);
-    return CCSceneAppUI::updateCamera(time);
-}
-
 bool SceneAlphabetMenu::render(CCCameraBase *, int, bool)
 {
     return false;
@@ -173,19 +130,4 @@ bool SceneAlphabetMenu::touchAllowed(const CCScreenTouches &touch)
     { return position[0] > 0.0f && position[0] < 1.0f && position[1] > 0.0f && position[1] < 1.0f; };
     return letterTiles.length > 0 && touch.usingTouch != nullptr && inside(touch.startPosition) &&
            inside(touch.position);
-}
-
-bool SceneAlphabetMenu::touchCameraMoving(const CCScreenTouches &, float, float)
-{
-    return false;
-}
-
-bool SceneAlphabetMenu::touchCameraRotating(float, float)
-{
-    return false;
-}
-
-bool SceneAlphabetMenu::touchReleaseSwipe(const CCScreenTouches &)
-{
-    return false;
 }

@@ -4,7 +4,7 @@
 #ifndef SCENEALPHABETMENU_H
 #define SCENEALPHABETMENU_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 
@@ -23,12 +23,8 @@ public:
 
     void setup() override;
     void beginOrientationUpdate() override;
-    bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     bool touchAllowed(const CCScreenTouches &touch) override;
-    bool touchCameraMoving(const CCScreenTouches &touch, float x, float y) override;
-    bool touchCameraRotating(float x, float y) override;
-    bool touchReleaseSwipe(const CCScreenTouches &touch) override;
 
     void setAlphabetVisible(bool visible);
     // A letter tile was entered.

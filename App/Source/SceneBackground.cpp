@@ -1,10 +1,10 @@
 #include "SceneBackground.h"
 
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Rendering/CCTextureBase.h"
-#include "Rendering/CCTextureManager.h"
-#include "Tools/CCCameraAppUI.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Rendering/CCTextureBase.h"
+#include "Engine/Source/Rendering/CCTextureManager.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
 
 static const char *backgroundPicture = "Resources/background.png";
 

@@ -3,7 +3,7 @@
 #ifndef SCENEBACKGROUND_H
 #define SCENEBACKGROUND_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class SceneBackground : public CCSceneAppUI
 {

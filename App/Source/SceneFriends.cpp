@@ -1,21 +1,21 @@
 #include "SceneFriends.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Objects/CCTile3DScrollBar.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Objects/CCTile3DScrollBar.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneLogin.h"
 #include "SceneMainMenu.h"
 #include "SceneProfile.h"
 #include "TileProfile.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCControls.h"
-#include "Tools/CCFBApi.h"
-#include "Tools/CCFileManager.h"
-#include "Tools/CCMathTools.h"
-#include "Tools/CCURLManager.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCFBApi.h"
+#include "Engine/Source/Tools/CCFileManager.h"
+#include "Engine/Source/Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCURLManager.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -25,6 +25,8 @@
 
 const char *SceneFriends::FormerFriendsFile = "cache/formerFriends.txt";
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *friendsFile = "../../App/Source/SceneFriends.cpp";
 
 static bool portrait()
@@ -45,19 +47,10 @@ static void sizeTile(CCTile3DButton *tile, float width, float height)
 
 namespace
 {
-// Work aimed at the scene, done only while the scene still exists.
-class SceneCallback : public CCLambdaCallback
-{
-public:
-    explicit SceneCallback(SceneFriends *scene) : scene(scene), reference(scene) {}
-
-protected:
-    bool alive() const { return reference.isActive(); }
-    SceneFriends *scene;
-
-private:
-    CCLazyReference reference;
-};
+// A press of one of the scene's tiles, and work posted to a later step of the frame: both done
+// only while the scene still exists.
+using TilePressedCallback = CCWeakCallback<SceneFriends>;
+using ThreadCallback = CCWeakCallback<SceneFriends>;
 
 class FBFriendsCallback : public CCURLCallback
 {
@@ -87,6 +80,10 @@ SceneFriends::SceneFriends(SceneMainMenu *mainMenu, float x, float y, float widt
     gEngine->cameras.add(camera);
     camera->setViewport(x, y, 0.9f * width, height, -1);
     camera->setCameraWidth(100.0f, false);
+    // A list: only vertical drags, a flick coasts, and the view settles on a row.
+    gestures.drag = CCSceneGestures::Drag_VerticalOnly;
+    gestures.settle = CCSceneGestures::Settle_Row;
+    gestures.straighten = true;
 
     alphabetMenu = new SceneAlphabetMenu(this, x + 0.9f * width, y, 0.1f * width, height);
     gEngine->addScene(alphabetMenu, -1);
@@ -154,19 +151,8 @@ void SceneFriends::setup()
     logoutTile = new TileSocial(this, 1.0f, 1.0f, nullptr);
     logoutTile->setTileTexture("Resources/logout.png", Resource_Packaged, false, false);
     tiles.add(logoutTile);
-    class TilePressedCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->logout();
-            }
-        }
-    };
-    logoutTile->releaseCallbacks.add(new TilePressedCallback(this));
+    logoutTile->releaseCallbacks.add(
+        new TilePressedCallback(this, [](SceneFriends &scene) { scene.logout(); }));
 
     for (int index = 0; index < GraphReplies::BannerCount; ++index)
     {
@@ -193,40 +179,21 @@ void SceneFriends::setupUserID(const char *id)
     userID = id;
 
     // After the set-up has finished: the request may answer at once.
-    class ThreadCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->refreshFBFriends(false);
-            }
-        }
-    };
-    gEngine->runOnEngineThread(new ThreadCallback(this), 0);
+    gEngine->runOnEngineThread(
+        new ThreadCallback(this, [](SceneFriends &scene) { scene.refreshFBFriends(false); }), 0);
 
     TileProfile *own = new TileProfile(this, 1.0f, id);
     own->requestProfilePhoto(3);
     own->bufferInfo(3);
-    class TilePressedCallback : public SceneCallback
+    auto openOwnProfile = [own](SceneFriends &scene)
     {
-    public:
-        TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
-        void run() override
+        // Nobody to show until the person's information has arrived.
+        if (!own->name.isEmpty())
         {
-            // Nobody to show until the person's information has arrived.
-            if (alive() && !tile->name.isEmpty())
-            {
-                scene->openProfile(tile);
-            }
+            scene.openProfile(own);
         }
-
-    private:
-        TileProfile *tile;
     };
-    own->releaseCallbacks.add(new TilePressedCallback(this, own));
+    own->releaseCallbacks.add(new TilePressedCallback(this, openOwnProfile));
     tiles.add(own);
     friendTiles.add(own);
     // In its corner at once, whatever the friends request brings.
@@ -240,7 +207,11 @@ void SceneFriends::refreshFBFriends(bool forceRefresh)
     refreshTile->textModel->setColourAlpha(1.0f, true);
     CCText path(userID);
     path += "/friends";
-    CCFBApi::Request(new FBFriendsCallback(this), path.get(), 1, forceRefresh, 0.0f, -1, -1);
+    CCFBRequest request;
+    request.path = path.get();
+    request.priority = 1;
+    request.forceRefresh = forceRefresh;
+    CCFBApi::Request(new FBFriendsCallback(this), request);
 }
 
 bool SceneFriends::FriendBefore(const FriendData *a, const FriendData *b)
@@ -264,7 +235,7 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
             lockCameraView();
         }
     }
-    if (reply->state < CCURLRequest::Succeeded)
+    if (!reply->succeeded())
     {
         return;
     }
@@ -322,22 +293,6 @@ bool SceneFriends::updateScene(const CCTime &time)
     // A few friends a frame, so that hundreds fill in without a long frame.
     if (nextFriendTile != -1 && profileScene == nullptr)
     {
-        class TilePressedCallback : public SceneCallback
-        {
-        public:
-            TilePressedCallback(SceneFriends *scene, TileProfile *tile) : SceneCallback(scene), tile(tile) {}
-            void run() override
-            {
-                if (alive())
-                {
-                    scene->openProfile(tile);
-                }
-            }
-
-        private:
-            TileProfile *tile;
-        };
-
         for (int made = 0; made < 5 && nextFriendTile < friends.length; ++made, ++nextFriendTile)
         {
             const FriendData *entry = friends.items[nextFriendTile];
@@ -348,7 +303,8 @@ bool SceneFriends::updateScene(const CCTime &time)
             tile->bufferTaggedPhotos(0, false);
             tiles.add(tile);
             friendTiles.add(tile);
-            tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+            tile->releaseCallbacks.add(
+                new TilePressedCallback(this, [tile](SceneFriends &scene) { scene.openProfile(tile); }));
         }
         layoutTiles();
         refreshCameraView();
@@ -465,30 +421,11 @@ void SceneFriends::refreshCameraView()
 
 void SceneFriends::lockCameraView()
 {
-    if (profileScene != nullptr || momentum)
+    if (profileScene != nullptr || gesture().momentum)
     {
         return;
     }
-    CCVector3 &pending = camera->targetLookAtPending;
-    pending.x = 0.0f;
-    if (pending.y < sceneBottom)
-    {
-        pending.y = sceneBottom;
-    }
-    else
-    {
-        // Snap to the item whose top edge is nearest the top of the view.
-        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
-    }
-    if (pending.y < sceneBottom)
-    {
-        pending.y = sceneBottom;
-    }
-    if (pending.y > sceneTop)
-    {
-        pending.y = sceneTop;
-    }
-    camera->updating = true;
+    CCSceneAppUI::lockCameraView();
     photoTimer = 0.25f;
 }
 
@@ -520,105 +457,9 @@ bool SceneFriends::touchAllowed(const CCScreenTouches &touch)
     return CCSceneAppUI::touchAllowed(touch);
 }
 
-bool SceneFriends::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
+void SceneFriends::pulledToRefresh()
 {
-    // Only vertical drags: the list never moves sideways.
-    if (fabsf(touch.totalDelta[1]) > CCControls::thresholdY)
-    {
-        controlsMoving = true;
-        controlsMovingVertical = true;
-        // The total holds this frame's movement already.
-        delta[0] = touch.totalDelta[0];
-        delta[1] = touch.totalDelta[1];
-        return true;
-    }
-    return false;
-}
-
-bool SceneFriends::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
-{
-    CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
-    {
-        float step = y * camera->cameraVisibleHeight;
-        if (pending.y < sceneBottom || pending.y > sceneTop)
-        {
-            step *= 0.5f;
-        }
-        pending.y += step;
-        if (!refreshing && touch.timeHeld > 0.5f)
-        {
-            // The banner lights up once letting go would refresh.
-            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > TopEdge(refreshTile);
-            refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
-        }
-    }
-    else
-    {
-        float step = x * camera->cameraVisibleWidth;
-        if (pending.x != 0.0f)
-        {
-            step *= 0.5f;
-        }
-        pending.x -= step;
-    }
-    camera->updating = true;
-    return true;
-}
-
-bool SceneFriends::touchReleased(const CCScreenTouches &touch, int touchAction)
-{
-    if (!refreshing && touch.timeHeld > 0.5f)
-    {
-        const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
-        if (viewTop >= TopEdge(refreshTile))
-        {
-            refreshing = true;
-            refreshFBFriends(true);
-            refreshCameraView();
-        }
-    }
-    return CCSceneAppUI::touchReleased(touch, touchAction);
-}
-
-bool SceneFriends::updateCamera(const CCTime &time)
-{
-    straightenCamera(time);
-
-    float speed = 20.0f;
-    if (alphabetJump)
-    {
-        speed = 5.0f;
-    }
-    else if (controlsUITouch == nullptr || momentum)
-    {
-        speed = 1.5f;
-    }
-    if (camera->interpolateCamera(time.delta, speed))
-    {
-        if (scrollBar != nullptr)
-        {
-            scrollBar->updatePosition(camera);
-        }
-        return true;
-    }
-
-    alphabetJump = false;
-    bool changed = false;
-    if (momentum)
-    {
-        momentum = false;
-        lockCameraView();
-        changed = true;
-    }
-    if (cameraNeedsRefresh)
-    {
-        cameraNeedsRefresh = false;
-        refreshCameraView();
-        lockCameraView();
-        changed = true;
-    }
-    return changed;
+    refreshFBFriends(true);
 }
 
 bool SceneFriends::render(CCCameraBase *, int, bool)
@@ -642,7 +483,7 @@ void SceneFriends::alphabetPressed(int index)
     CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
     camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
     lockCameraView();
-    alphabetJump = true;
+    travelCamera(5.0f);
 }
 
 void SceneFriends::openProfile(TileProfile *tile)
@@ -702,19 +543,8 @@ bool SceneFriends::handleBackButton()
     {
         return false;
     }
-    class TilePressedCallback : public SceneCallback
-    {
-    public:
-        using SceneCallback::SceneCallback;
-        void run() override
-        {
-            if (alive())
-            {
-                scene->closeProfile();
-            }
-        }
-    };
-    gEngine->engineThreadCallback(new TilePressedCallback(this));
+    gEngine->engineThreadCallback(
+        new ThreadCallback(this, [](SceneFriends &scene) { scene.closeProfile(); }));
     return true;
 }
 

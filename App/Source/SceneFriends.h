@@ -7,7 +7,7 @@
 
 #include "GraphReplies.h"
 #include "SceneAlphabetMenu.h"
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class CCURLRequest;
@@ -28,13 +28,9 @@ public:
     void deleteLater() override;
     bool handleBackButton() override;
     bool updateScene(const CCTime &time) override;
-    bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}
     bool touchAllowed(const CCScreenTouches &touch) override;
-    bool touchMovementAllowed(const CCScreenTouches &touch, float delta[2]) override;
-    bool touchCameraMoving(const CCScreenTouches &touch, float x, float y) override;
-    bool touchReleased(const CCScreenTouches &touch, int touchAction) override;
     void refreshCameraView() override;
     void lockCameraView() override;
     void scrollCameraToTop() override;
@@ -63,8 +59,6 @@ public:
     SceneAlphabetMenu *alphabetMenu = nullptr;
     SceneProfile *profileScene = nullptr;
     TileProfile *selectedProfile = nullptr;
-    CCTile3DButton *refreshTile = nullptr;
-    bool refreshing = false;
     CCText userID;
     // Index into friends of the next tile to create; -1 when every tile exists.
     int nextFriendTile = -1;
@@ -75,7 +69,8 @@ public:
     TileSocial *logoutTile = nullptr;
     // "A" to "Z", then "#".
     CCList<CCTile3DButton *> letterBanners;
-    bool alphabetJump = false;
+    // The camera is travelling to a letter chosen in the index strip.
+    bool alphabetJump() const { return gesture().travelSpeed > 0.0f; }
     float photoTimer = 0.0f;
     // Owned, oldest first.
     CCList<FriendData *> formerFriends;
@@ -84,6 +79,9 @@ public:
     TileProfile *retiredProfile = nullptr;
 
     static const char *FormerFriendsFile;
+
+protected:
+    void pulledToRefresh() override;
 };
 
 #endif

@@ -1,37 +1,22 @@
 #include "SceneLogin.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneMainMenu.h"
 #include "TileProfile.h"
 #include "TileSocial.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCFBApi.h"
-#include "Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCFBApi.h"
+#include "Engine/Source/Tools/CCMathTools.h"
 
 CCLambdaCallback *SceneLogin::loginCallback = nullptr;
 
 namespace
 {
-// Runs logIn on the scene, if the scene still exists.
-class ThreadCallback : public CCLambdaCallback
-{
-public:
-    explicit ThreadCallback(SceneLogin *scene) : scene(scene), reference(scene) {}
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            scene->logIn();
-        }
-    }
-
-private:
-    SceneLogin *scene;
-    CCLazyReference reference;
-};
+// Work for the scene, done only while it still exists.
+using ThreadCallback = CCWeakCallback<SceneLogin>;
 } // namespace
 
 SceneLogin::SceneLogin()
@@ -50,23 +35,9 @@ void SceneLogin::setup()
     camera->setCameraWidth(100.0f, false);
 
     profileTile = new TileProfile(this, camera->cameraWidth * 0.25f, "me");
-    class TileCallback : public CCLambdaCallback
-    {
-    public:
-        explicit TileCallback(TileProfile *tile) : tile(tile), reference(tile) {}
-        void run() override
-        {
-            if (reference.isActive())
-            {
-                tile->requestProfilePhoto(2);
-            }
-        }
-
-    private:
-        TileProfile *tile;
-        CCLazyReference reference;
-    };
-    profileTile->onInfoLoaded = new TileCallback(profileTile);
+    using TileCallback = CCWeakCallback<TileProfile>;
+    profileTile->onInfoLoaded =
+        new TileCallback(profileTile, [](TileProfile &tile) { tile.requestProfilePhoto(2); });
     profileTile->bufferInfo(2);
     tiles.add(profileTile);
     profileTile->translate(0.0f, profileTile->collisionBounds.y, 0.0f);
@@ -83,7 +54,7 @@ void SceneLogin::setup()
     {
         delete loginCallback;
     }
-    loginCallback = new ThreadCallback(this);
+    loginCallback = new ThreadCallback(this, [](SceneLogin &scene) { scene.logIn(); });
 
     class EventCallback : public CCLambdaCallback
     {
@@ -125,23 +96,15 @@ void SceneLogin::logIn()
     offline->setTileColour(CCColour(209.0f / 255.0f, 225.0f / 255.0f, 243.0f / 255.0f, 0.75f), false);
     tiles.add(offline);
 
-    class EventCallback : public CCLambdaCallback
+    using EventCallback = CCWeakCallback<SceneLogin>;
+    auto openMainMenu = [](SceneLogin &scene)
     {
-    public:
-        explicit EventCallback(SceneLogin *scene) : scene(scene), reference(scene) {}
-        void run() override
+        if (!scene.deleteMe)
         {
-            if (reference.isActive() && !scene->deleteMe)
-            {
-                scene->openMainMenu();
-            }
+            scene.openMainMenu();
         }
-
-    private:
-        SceneLogin *scene;
-        CCLazyReference reference;
     };
-    offline->releaseCallbacks.add(new EventCallback(this));
+    offline->releaseCallbacks.add(new EventCallback(this, openMainMenu));
     offline->positionTileBelow(loginButton);
     offline->translate(0.0f, -2.0f, 0.0f);
 }
@@ -149,7 +112,7 @@ void SceneLogin::logIn()
 bool SceneLogin::updateScene(const CCTime &time)
 {
     const bool result = CCSceneAppUI::updateScene(time);
-    if (controlsUITouch != nullptr || cameraNeedsRefresh)
+    if (gesture().controlsUITouch != nullptr || cameraNeedsRefresh)
     {
         return result;
     }

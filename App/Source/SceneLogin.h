@@ -5,8 +5,8 @@
 #ifndef SCENELOGIN_H
 #define SCENELOGIN_H
 
-#include "AI/CCInterpolators.h"
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/AI/CCInterpolators.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class TileSocial;
 class TileProfile;

@@ -1,15 +1,15 @@
 #include "SceneMainMenu.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Rendering/CCModelText.h"
-#include "Rendering/CCRenderer.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Rendering/CCModelText.h"
+#include "Engine/Source/Rendering/CCRenderer.h"
 #include "SceneFriends.h"
 #include "TileSocial.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCMathTools.h"
-#include "Tools/CCURLManager.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCURLManager.h"
 
 void SceneMainMenu::Layout(float &top, float &bottom, float &friendsHeight)
 {
@@ -37,6 +37,9 @@ SceneMainMenu::SceneMainMenu()
     camera->index = gEngine->cameras.length;
     gEngine->cameras.add(camera);
     camera->setViewport(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    // The header and the trail stay put: their tiles take the presses.
+    gestures.cameraFollows = false;
+    gestures.verticalRelease = gestures.horizontalRelease = CCSceneGestures::Release_None;
     cachingCount = 0;
 }
 
@@ -53,23 +56,9 @@ void SceneMainMenu::setup()
     tiles.add(headerTile);
     headerTile->touchDepressDepth = 1.0f;
     // A tap scrolls whatever list is showing to its top.
-    class EventCallback : public CCLambdaCallback
-    {
-    public:
-        explicit EventCallback(SceneMainMenu *menu) : menu(menu), reference(menu) {}
-        void run() override
-        {
-            if (reference.isActive())
-            {
-                menu->friendsScene->scrollCameraToTop();
-            }
-        }
-
-    private:
-        SceneMainMenu *menu;
-        CCLazyReference reference;
-    };
-    headerTile->releaseCallbacks.add(new EventCallback(this));
+    using EventCallback = CCWeakCallback<SceneMainMenu>;
+    headerTile->releaseCallbacks.add(
+        new EventCallback(this, [](SceneMainMenu &menu) { menu.friendsScene->scrollCameraToTop(); }));
 
     footerTile = new CCTile3DButton(this);
     footerTile->setupTile(1.0f, 1.0f, "");
@@ -81,26 +70,14 @@ void SceneMainMenu::setup()
     TileSocial *friendsButton = new TileSocial(this, 1.0f, 1.0f, nullptr);
     friendsButton->setTileTexture("Resources/friends.png", Resource_Packaged, false, true);
     // Back steps until nothing above the friends list is left open.
-    class TilePressedCallback : public CCLambdaCallback
+    using TilePressedCallback = CCWeakCallback<SceneMainMenu>;
+    auto closeEverything = [](SceneMainMenu &menu)
     {
-    public:
-        explicit TilePressedCallback(SceneMainMenu *menu) : menu(menu), reference(menu) {}
-        void run() override
+        while (menu.friendsScene->closeProfile())
         {
-            if (!reference.isActive())
-            {
-                return;
-            }
-            while (menu->friendsScene->closeProfile())
-            {
-            }
         }
-
-    private:
-        SceneMainMenu *menu;
-        CCLazyReference reference;
     };
-    friendsButton->releaseCallbacks.add(new TilePressedCallback(this));
+    friendsButton->releaseCallbacks.add(new TilePressedCallback(this, closeEverything));
     addToFooterMenu(friendsButton);
 
     beginOrientationUpdate();
@@ -173,28 +150,15 @@ void SceneMainMenu::removeFromFooterMenu(TileSocial *tile, bool immediately)
         return;
     }
 
-    class TileCallback : public CCLambdaCallback
+    using TileCallback = CCWeakCallback<SceneMainMenu>;
+    auto removeTile = [tile, tileReference = CCLazyReference(tile)](SceneMainMenu &menu)
     {
-    public:
-        TileCallback(SceneMainMenu *menu, TileSocial *tile)
-            : menu(menu), reference(menu), tile(tile), tileReference(tile)
+        if (tileReference.isActive())
         {
+            menu.removeFromFooterMenu(tile, true);
         }
-        void run() override
-        {
-            if (reference.isActive() && tileReference.isActive())
-            {
-                menu->removeFromFooterMenu(tile, true);
-            }
-        }
-
-    private:
-        SceneMainMenu *menu;
-        CCLazyReference reference;
-        TileSocial *tile;
-        CCLazyReference tileReference;
     };
-    tile->rotationFadeOut(new TileCallback(this, tile));
+    tile->rotationFadeOut(new TileCallback(this, removeTile));
 }
 
 bool SceneMainMenu::updateScene(const CCTime &time)
@@ -224,7 +188,7 @@ bool SceneMainMenu::updateScene(const CCTime &time)
 bool SceneMainMenu::updateCamera(const CCTime &time)
 {
     // Held by a finger the view follows briskly; let go, it settles slowly.
-    const float speed = controlsUITouch == nullptr ? 2.0f : 20.0f;
+    const float speed = gesture().controlsUITouch == nullptr ? 2.0f : 20.0f;
     straightenCamera(time);
     const bool moved = camera->interpolateCamera(time.delta, speed);
     if (!moved && cameraNeedsRefresh)
@@ -237,21 +201,6 @@ bool SceneMainMenu::updateCamera(const CCTime &time)
 }
 
 bool SceneMainMenu::render(CCCameraBase *, int, bool)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchCameraMoving(const CCScreenTouches &, float, float)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchCameraRotating(float, float)
-{
-    return false;
-}
-
-bool SceneMainMenu::touchReleaseSwipe(const CCScreenTouches &)
 {
     return false;
 }

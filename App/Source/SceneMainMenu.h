@@ -4,7 +4,7 @@
 #ifndef SCENEMAINMENU_H
 #define SCENEMAINMENU_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class SceneFriends;
@@ -20,9 +20,6 @@ public:
     bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override;
-    bool touchCameraMoving(const CCScreenTouches &touch, float x, float y) override;
-    bool touchCameraRotating(float x, float y) override;
-    bool touchReleaseSwipe(const CCScreenTouches &touch) override;
 
     // Appends a tile of another scene to the trail.
     void addToFooterMenu(CCTile3DButton *tile);

@@ -1,10 +1,10 @@
 #include "ScenePhotoAlbum.h"
 
-#include "Objects/CCTile3DButton.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneMainMenu.h"
 #include "TilePhoto.h"
-#include "Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
 
 ScenePhotoAlbum::ScenePhotoAlbum(SceneMainMenu *mainMenu, float x, float y, float width, float height)
     : ScenePhotos(mainMenu, x, y, width, height)
@@ -48,28 +48,14 @@ TileProfile::PhotoAlbumData *ScenePhotoAlbum::currentAlbum()
 
 void ScenePhotoAlbum::listenTo(TileProfile::PhotoAlbumData *record)
 {
-    class MyCallback : public CCLambdaCallback
-    {
-    public:
-        explicit MyCallback(ScenePhotoAlbum *scene) : scene(scene), reference(scene) {}
-        void run() override
-        {
-            if (reference.isActive())
-            {
-                scene->albumPhotosDownloaded();
-            }
-        }
-
-    private:
-        ScenePhotoAlbum *scene;
-        CCLazyReference reference;
-    };
+    using MyCallback = CCWeakCallback<ScenePhotoAlbum>;
     if (listener != nullptr && record->photos.onUpdated == listener)
     {
         return;
     }
     delete record->photos.onUpdated;
-    record->photos.onUpdated = listener = new MyCallback(this);
+    record->photos.onUpdated = listener =
+        new MyCallback(this, [](ScenePhotoAlbum &scene) { scene.albumPhotosDownloaded(); });
 }
 
 bool ScenePhotoAlbum::setAlbum(TileProfile *owner, const char *id)
@@ -102,23 +88,9 @@ bool ScenePhotoAlbum::setAlbum(TileProfile *owner, const char *id)
     {
         // The album's cover in the trail; a tap is a back step of this album.
         TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, albumID.get(), nullptr, nullptr);
-        class TilePressedCallback : public CCLambdaCallback
-        {
-        public:
-            explicit TilePressedCallback(ScenePhotoAlbum *scene) : scene(scene), reference(scene) {}
-            void run() override
-            {
-                if (reference.isActive())
-                {
-                    scene->back();
-                }
-            }
-
-        private:
-            ScenePhotoAlbum *scene;
-            CCLazyReference reference;
-        };
-        trail->releaseCallbacks.add(new TilePressedCallback(this));
+        using TilePressedCallback = CCWeakCallback<ScenePhotoAlbum>;
+        trail->releaseCallbacks.add(
+            new TilePressedCallback(this, [](ScenePhotoAlbum &scene) { scene.back(); }));
         addToTrail(trail);
         trailTile = trail;
     }

@@ -1,17 +1,17 @@
 #include "ScenePhotos.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
-#include "Objects/CCTile3DScrollBar.h"
-#include "Rendering/CCModelText.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Objects/CCTile3DScrollBar.h"
+#include "Engine/Source/Rendering/CCModelText.h"
 #include "SceneMainMenu.h"
 #include "TilePhoto.h"
 #include "TileProfile.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCControls.h"
-#include "Tools/CCMathTools.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCMathTools.h"
 
 #include <math.h>
 
@@ -37,6 +37,18 @@ ScenePhotos::ScenePhotos(SceneMainMenu *mainMenu, float x, float y, float width,
     gEngine->cameras.add(camera);
     camera->setViewport(x, y, width, height, -1);
     camera->offsetInterpolator.setDuration(0.5f);
+    // The page's edges are its sides; quick releases turn half a page either way.
+    gestures.sidewaysLimitsAreEdges = true;
+    gestures.verticalRelease = CCSceneGestures::Release_Page;
+    gestures.horizontalRelease = CCSceneGestures::Release_Page;
+    gestures.straighten = true;
+    photoViewGestures(false);
+}
+
+void ScenePhotos::photoViewGestures(bool photoView)
+{
+    gestures.drag = photoView ? CCSceneGestures::Drag_Free : CCSceneGestures::Drag_Vertical;
+    gestures.pullToRefresh = !photoView;
 }
 
 void ScenePhotos::setup()
@@ -347,6 +359,7 @@ void ScenePhotos::selectPhoto(TilePhoto *photo)
         {
             scrollBar->enabled = true;
         }
+        photoViewGestures(false);
         lockCameraView();
         cameraCentred = false;
         return;
@@ -373,8 +386,9 @@ void ScenePhotos::selectPhoto(TilePhoto *photo)
         tile->rotationInterpolator.pushV3(&tile->rotation, lean, true);
     }
     selectedPhoto = photo;
+    photoViewGestures(true);
     CCBenchReport::Mark("photoSelected");
-    if (!controlsMoving)
+    if (!gesture().controlsMoving)
     {
         zoomToPhoto(photo);
     }
@@ -596,22 +610,6 @@ void ScenePhotos::addToTrail(CCTile3DButton *tile)
 // ---------------------------------------------------------------------------------------------
 // Touches and the camera
 
-bool ScenePhotos::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
-{
-    const float travelX = fabsf(touch.totalDelta[0]), travelY = fabsf(touch.totalDelta[1]);
-    if (travelX <= CCControls::thresholdX && travelY <= CCControls::thresholdY)
-    {
-        return false;
-    }
-    controlsMoving = true;
-    // The total already holds this frame's movement.
-    delta[0] = touch.totalDelta[0];
-    delta[1] = touch.totalDelta[1];
-    // The page only scrolls; a photo in full view moves either way to its neighbours.
-    controlsMovingVertical = selectedPhoto == nullptr || travelX < travelY;
-    return true;
-}
-
 bool ScenePhotos::touchMoving(const CCScreenTouches &touch, const float delta[2])
 {
     if (!enabled)
@@ -627,93 +625,27 @@ bool ScenePhotos::touchReleased(const CCScreenTouches &touch, int touchAction)
     {
         return false;
     }
-    // Pulled down past the banner and held: the page is fetched again.
-    if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
-    {
-        const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
-        if (viewTop >= TopEdge(refreshTile))
-        {
-            refreshing = true;
-            refreshTile->setText("Refreshing");
-            refreshTile->textModel->setColourAlpha(1.0f, false);
-            refreshCameraView();
-            refreshList();
-        }
-    }
     return CCSceneAppUI::touchReleased(touch, touchAction);
 }
 
-bool ScenePhotos::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
+void ScenePhotos::cameraMoved()
 {
-    CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
+    if (selectedPhoto == nullptr)
     {
-        float step = y * camera->cameraVisibleHeight;
-        if (pending.y < sceneBottom || pending.y > sceneTop)
-        {
-            step *= 0.5f;
-        }
-        pending.y += step;
-        if (!refreshing && selectedPhoto == nullptr && refreshTile != nullptr && touch.timeHeld > 0.5f)
-        {
-            // The banner lights up once letting go would refresh.
-            const bool revealed = pending.y + camera->cameraVisibleHeight * 0.5f > TopEdge(refreshTile);
-            refreshTile->textModel->setColourAlpha(revealed ? 1.0f : 0.25f, true);
-        }
+        return;
     }
-    else
+    TilePhoto *nearest = nearestPhoto(camera->targetLookAtPending);
+    if (nearest != nullptr && nearest != selectedPhoto)
     {
-        float step = x * camera->cameraVisibleWidth;
-        const float halfVisible = camera->cameraVisibleWidth * 0.5f;
-        if (pending.x < sceneLeft + halfVisible || pending.x > sceneRight - halfVisible)
-        {
-            step *= 0.5f;
-        }
-        pending.x -= step;
+        selectPhoto(nearest);
     }
-    if (selectedPhoto != nullptr)
-    {
-        TilePhoto *nearest = nearestPhoto(pending);
-        if (nearest != nullptr && nearest != selectedPhoto)
-        {
-            selectPhoto(nearest);
-        }
-    }
-    camera->updating = true;
-    return true;
 }
 
-bool ScenePhotos::touchReleaseSwipe(const CCScreenTouches &touch)
+void ScenePhotos::pulledToRefresh()
 {
-    if (touch.timeHeld >= 0.5f)
-    {
-        return true;
-    }
-    CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
-    {
-        if (touch.totalDelta[1] < -0.1f)
-        {
-            pending.y -= camera->cameraVisibleHeight * 0.5f;
-        }
-        else if (touch.totalDelta[1] > 0.1f)
-        {
-            pending.y += camera->cameraVisibleHeight * 0.5f;
-        }
-    }
-    else
-    {
-        if (touch.totalDelta[0] < -0.1f)
-        {
-            pending.x += camera->cameraVisibleWidth * 0.5f;
-        }
-        else if (touch.totalDelta[0] > 0.1f)
-        {
-            pending.x -= camera->cameraVisibleWidth * 0.5f;
-        }
-    }
-    camera->updating = true;
-    return true;
+    refreshTile->setText("Refreshing");
+    refreshTile->textModel->setColourAlpha(1.0f, false);
+    refreshList();
 }
 
 void ScenePhotos::lockCameraView()
@@ -742,28 +674,9 @@ void ScenePhotos::lockCameraView()
         return;
     }
 
-    // The page snaps, also after a flick.
-    pending.x = 0.0f;
-    if (pending.y < sceneBottom)
-    {
-        pending.y = sceneBottom;
-    }
-    else
-    {
-        // The item whose top edge is nearest the top of the view goes to the top.
-        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
-    }
-    if (pending.y > sceneTop)
-    {
-        pending.y = sceneTop;
-    }
-    camera->updating = true;
-}
-
-bool ScenePhotos::updateCamera(const CCTime &time)
-{
-    straightenCamera(time);
-    return CCSceneAppUI::updateCamera(time);
+    // The page snaps on a row, also after a flick; a row near the end may show a little below
+    // the last one.
+    settleOnRow(false);
 }
 
 void ScenePhotos::scrollCameraToTop()

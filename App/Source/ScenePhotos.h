@@ -5,7 +5,7 @@
 #ifndef SCENEPHOTOS_H
 #define SCENEPHOTOS_H
 
-#include "Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
 
 class CCTile3DButton;
 class SceneMainMenu;
@@ -32,15 +32,11 @@ public:
 
     void setup() override;
     void destruct() override;
-    bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     // The owner lays the page out again through resize.
     void beginOrientationUpdate() override {}
-    bool touchMovementAllowed(const CCScreenTouches &touch, float delta[2]) override;
     bool touchMoving(const CCScreenTouches &touch, const float delta[2]) override;
     bool touchReleased(const CCScreenTouches &touch, int touchAction) override;
-    bool touchCameraMoving(const CCScreenTouches &touch, float x, float y) override;
-    bool touchReleaseSwipe(const CCScreenTouches &touch) override;
     void refreshCameraView() override;
     void lockCameraView() override;
     void scrollCameraToTop() override;
@@ -77,8 +73,6 @@ public:
     // The camera of the page view, to return to after a zoom.
     float listCameraWidth = 100.0f;
     float listCameraHeight = 0.0f;
-    CCTile3DButton *refreshTile = nullptr;
-    bool refreshing = false;
     CCTile3DButton *titleTile = nullptr;
     // Every photo tile of the page, in the order they were made.
     CCList<TilePhoto *> photoTiles;
@@ -87,6 +81,11 @@ public:
     CCList<PhotoSection *> sections;
 
 protected:
+    // With a photo selected the selection follows the view.
+    void cameraMoved() override;
+    void pulledToRefresh() override;
+    // The page scrolls; a photo in full view moves either way to its neighbours.
+    void photoViewGestures(bool photoView);
     // Hands a trail tile back to the main menu, if the menu is still there to take it.
     void removeFromTrail(TileSocial *tile, bool immediately);
     void addToTrail(CCTile3DButton *tile);

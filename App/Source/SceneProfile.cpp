@@ -1,12 +1,12 @@
 #include "SceneProfile.h"
 
-#include "CCEngine.h"
-#include "Objects/CCTile3DButton.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
 #include "SceneMainMenu.h"
 #include "ScenePhotoAlbum.h"
 #include "TilePhoto.h"
 #include "TileProfile.h"
-#include "Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
 
 SceneProfile::SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height)
     : ScenePhotos(mainMenu, x, y, width, height)
@@ -33,23 +33,8 @@ void SceneProfile::setProfile(TileProfile *tile)
         // The person in the trail; a tap is one back step.
         TileProfile *trail = new TileProfile(mainMenu, 1.0f, tile->userID.get());
         trail->requestProfilePhoto(2);
-        class TilePressedCallback : public CCLambdaCallback
-        {
-        public:
-            explicit TilePressedCallback(SceneProfile *scene) : scene(scene), reference(scene) {}
-            void run() override
-            {
-                if (reference.isActive())
-                {
-                    scene->back();
-                }
-            }
-
-        private:
-            SceneProfile *scene;
-            CCLazyReference reference;
-        };
-        trail->releaseCallbacks.add(new TilePressedCallback(this));
+        using TilePressedCallback = CCWeakCallback<SceneProfile>;
+        trail->releaseCallbacks.add(new TilePressedCallback(this, [](SceneProfile &scene) { scene.back(); }));
         addToTrail(trail);
         trailTile = trail;
     }
@@ -62,26 +47,7 @@ void SceneProfile::setProfile(TileProfile *tile)
         section->header = newHeader(section->title.get());
     }
 
-    class MyCallback : public CCLambdaCallback
-    {
-    public:
-        MyCallback(SceneProfile *scene, void (SceneProfile::*action)())
-            : scene(scene), reference(scene), action(action)
-        {
-        }
-        void run() override
-        {
-            if (reference.isActive())
-            {
-                (scene->*action)();
-            }
-        }
-
-    private:
-        SceneProfile *scene;
-        CCLazyReference reference;
-        void (SceneProfile::*action)();
-    };
+    using MyCallback = CCWeakCallback<SceneProfile>;
     delete tile->onAlbumsUpdated;
     tile->onAlbumsUpdated = albumsListener = new MyCallback(this, &SceneProfile::albumsDownloaded);
     delete tile->taggedPhotos.onUpdated;
@@ -115,26 +81,9 @@ TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
     TilePhoto *tile = new TilePhoto(this, profile->collisionSize.width, albumID, nullptr, nullptr);
     tiles.add(tile);
     photoTiles.add(tile);
-    class TilePressedCallback : public CCLambdaCallback
-    {
-    public:
-        TilePressedCallback(SceneProfile *scene, TilePhoto *tile) : scene(scene), reference(scene), tile(tile)
-        {
-        }
-        void run() override
-        {
-            if (reference.isActive())
-            {
-                scene->openAlbum(tile);
-            }
-        }
-
-    private:
-        SceneProfile *scene;
-        CCLazyReference reference;
-        TilePhoto *tile;
-    };
-    tile->releaseCallbacks.add(new TilePressedCallback(this, tile));
+    using TilePressedCallback = CCWeakCallback<SceneProfile>;
+    tile->releaseCallbacks.add(
+        new TilePressedCallback(this, [tile](SceneProfile &scene) { scene.openAlbum(tile); }));
     return tile;
 }
 

@@ -1,11 +1,11 @@
 #include "TilePhoto.h"
 
-#include "CCEngine.h"
-#include "Rendering/CCModelBase.h"
-#include "Rendering/CCPrimitives.h"
-#include "Rendering/CCTextureManager.h"
-#include "Tools/CCBenchReport.h"
-#include "Tools/CCFileManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Rendering/CCModelBase.h"
+#include "Engine/Source/Rendering/CCPrimitives.h"
+#include "Engine/Source/Rendering/CCTextureManager.h"
+#include "Engine/Source/Tools/CCBenchReport.h"
+#include "Engine/Source/Tools/CCFileManager.h"
 
 #include <string.h>
 
@@ -110,7 +110,7 @@ void TilePhoto::FBApiPhoto(int state, const char *url, const char *, const char 
         return;
     }
 
-    if (state < CCURLRequest::Succeeded)
+    if (!CCURLRequest::HasSucceeded(state))
     {
         // Black, and opaque unless hidden: a tile still waiting for its first picture is all but
         // transparent, and the failure would not show.
@@ -136,26 +136,11 @@ void TilePhoto::FBApiPhoto(int state, const char *url, const char *, const char 
     else if (hasTexture())
     {
         // The image is decoded when the tile is first drawn with it.
-        class EventCallback : public CCLambdaCallback
-        {
-        public:
-            explicit EventCallback(TilePhoto *tile) : tile(tile), reference(tile) {}
-            void run() override
-            {
-                if (reference.isActive())
-                {
-                    tile->fitPicture();
-                }
-            }
-
-        private:
-            TilePhoto *tile;
-            CCLazyReference reference;
-        };
+        using EventCallback = CCWeakCallback<TilePhoto>;
         CCTextureHandle *handle = gEngine->textureManager->getHandle(tileSquare->textureInfo->primaryIndex);
         if (handle != nullptr)
         {
-            handle->onLoad.add(new EventCallback(this));
+            handle->onLoad.add(new EventCallback(this, [](TilePhoto &tile) { tile.fitPicture(); }));
         }
     }
 

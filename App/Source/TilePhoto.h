@@ -6,7 +6,7 @@
 #define TILEPHOTO_H
 
 #include "TileSocial.h"
-#include "Tools/CCFBApi.h"
+#include "Engine/Source/Tools/CCFBApi.h"
 
 class TilePhoto : public TileSocial, public CCFBApiInterface
 {

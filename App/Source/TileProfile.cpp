@@ -1,11 +1,11 @@
 #include "TileProfile.h"
 
-#include "CCEngine.h"
+#include "Engine/Source/CCEngine.h"
 #include "GraphReplies.h"
-#include "Rendering/CCModelBase.h"
-#include "Rendering/CCPrimitives.h"
-#include "Rendering/CCTextureManager.h"
-#include "Tools/CCFileManager.h"
+#include "Engine/Source/Rendering/CCModelBase.h"
+#include "Engine/Source/Rendering/CCPrimitives.h"
+#include "Engine/Source/Rendering/CCTextureManager.h"
+#include "Engine/Source/Tools/CCFileManager.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -107,7 +107,7 @@ public:
             return;
         }
         ProfileData profile;
-        if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParseProfile(reply->data.buffer, profile))
+        if (!reply->succeeded() || !GraphReplies::ParseProfile(reply->data.buffer, profile))
         {
             tile->infoFailed();
             return;
@@ -160,7 +160,7 @@ TileProfile::TileProfile(CCSceneBase *scene, float size, const char *id) : TileS
 
     setupTile(size, size);
     setUserID(id);
-    photoPriority = -1;
+    photoPriority = PhotoNotRequested;
 
     // People are there at once: no grow-in (they still turn in).
     tileScaleInterpolator.deleteCallbacks();
@@ -184,7 +184,7 @@ TileProfile::~TileProfile()
 void TileProfile::setUserID(const char *id)
 {
     userID = id != nullptr ? id : "";
-    photoPriority = -1;
+    photoPriority = PhotoNotRequested;
 }
 
 void TileProfile::setName(const char *newName)
@@ -209,7 +209,7 @@ void TileProfile::setTileSize(float width, float height)
 
 void TileProfile::requestProfilePhoto(int priority)
 {
-    if (photoPriority < -1 || photoPriority == priority)
+    if (photoPriority == PhotoArrived || photoPriority == priority)
     {
         return;
     }
@@ -219,7 +219,19 @@ void TileProfile::requestProfilePhoto(int priority)
 
 void TileProfile::bufferInfo(int priority)
 {
-    CCFBApi::Request(new FBInfoCallback(this), userID.get(), priority, false, 0.0f, -1, -1);
+    CCFBApi::Request(new FBInfoCallback(this), userID.get(), priority);
+}
+
+// The first page of a list of photos or albums: twelve entries, asked for after half a second.
+static CCFBRequest FirstPageRequest(const char *path, int priority, bool forceRefresh)
+{
+    CCFBRequest request;
+    request.path = path;
+    request.priority = priority;
+    request.forceRefresh = forceRefresh;
+    request.delay = 0.5f;
+    request.limit = 12;
+    return request;
 }
 
 void TileProfile::bufferTaggedPhotos(int priority, bool forceRefresh)
@@ -234,8 +246,8 @@ void TileProfile::bufferTaggedPhotos(int priority, bool forceRefresh)
     }
     CCText path(userID);
     path += "/photos";
-    CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos), path.get(),
-                     priority, forceRefresh, 0.5f, 12, -1);
+    CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos),
+                     FirstPageRequest(path.get(), priority, forceRefresh));
 }
 
 void TileProfile::bufferAlbumPhotos(int priority, bool forceRefresh)
@@ -250,8 +262,8 @@ void TileProfile::bufferAlbumPhotos(int priority, bool forceRefresh)
     }
     CCText path(userID);
     path += "/albums";
-    CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""), path.get(), priority,
-                     forceRefresh, 0.5f, 12, -1);
+    CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""),
+                     FirstPageRequest(path.get(), priority, forceRefresh));
 }
 
 void TileProfile::PhotoAlbumData::buffer(TileProfile *profile, int priority, bool forceRefresh)
@@ -266,8 +278,8 @@ void TileProfile::PhotoAlbumData::buffer(TileProfile *profile, int priority, boo
     }
     CCText path(id);
     path += "/photos";
-    CCFBApi::Request(new FBPhotosCallback(profile, priority, forceRefresh, "", photos), path.get(), priority,
-                     forceRefresh, 0.5f, 12, -1);
+    CCFBApi::Request(new FBPhotosCallback(profile, priority, forceRefresh, "", photos),
+                     FirstPageRequest(path.get(), priority, forceRefresh));
 }
 
 PhotoList *TileProfile::findList(int serial)
@@ -317,8 +329,8 @@ void TileProfile::FBApiPhoto(int state, const char *, const char *id, const char
         }
         return;
     }
-    photoPriority = -2;
-    if (state < CCURLRequest::Succeeded)
+    photoPriority = PhotoArrived;
+    if (!CCURLRequest::HasSucceeded(state))
     {
         setTileColour(CCColour(0.25f, 0.25f, 0.25f, colourInterpolator.target.alpha), true);
     }
@@ -379,7 +391,7 @@ void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, 
 
     CCList<PhotoData *> page;
     CCText next;
-    if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParsePhotoPage(reply->data.buffer, page, next))
+    if (!reply->succeeded() || !GraphReplies::ParsePhotoPage(reply->data.buffer, page, next))
     {
         // The list keeps what it had: a refresh that could not be had must not pass every
         // photo off as gone.
@@ -449,7 +461,7 @@ void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, boo
 
     CCList<AlbumEntry *> entries;
     CCText next;
-    if (reply->state < CCURLRequest::Succeeded || !GraphReplies::ParseAlbumPage(reply->data.buffer, entries, next))
+    if (!reply->succeeded() || !GraphReplies::ParseAlbumPage(reply->data.buffer, entries, next))
     {
         printf("Failed to download photos list\n");
         runCallback(onAlbumsUpdated);

@@ -6,8 +6,8 @@
 
 #include "GraphReplies.h"
 #include "TileSocial.h"
-#include "Tools/CCFBApi.h"
-#include "Tools/CCURLManager.h"
+#include "Engine/Source/Tools/CCFBApi.h"
+#include "Engine/Source/Tools/CCURLManager.h"
 
 class CCModelBase;
 
@@ -78,9 +78,15 @@ public:
     CCText lastName;
     // The friends list's banner of lastName (GraphReplies::BannerOf).
     int banner = 0;
-    // -1: no picture request pending; -2: the picture (or its failure) has arrived; otherwise
-    // the priority of the pending request.
-    int photoPriority = -1;
+    // The priority of the pending picture request, or one of these.
+    enum
+    {
+        // No picture request pending.
+        PhotoNotRequested = -1,
+        // The picture (or its failure) has arrived: it is never asked for again.
+        PhotoArrived = -2,
+    };
+    int photoPriority = PhotoNotRequested;
     // Owned; run each time the profile information has arrived.
     CCLambdaCallback *onInfoLoaded = nullptr;
     // Owned; run after every album-list reply.

@@ -1,14 +1,14 @@
 #include "TileSocial.h"
 
-#include "CCEngine.h"
-#include "Rendering/CCModelBase.h"
-#include "Rendering/CCModelText.h"
-#include "Rendering/CCPrimitives.h"
-#include "Rendering/CCRenderer.h"
-#include "Rendering/CCTextureManager.h"
-#include "Scenes/CCSceneAppUI.h"
-#include "Tools/CCCameraAppUI.h"
-#include "Tools/CCMathTools.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Rendering/CCModelBase.h"
+#include "Engine/Source/Rendering/CCModelText.h"
+#include "Engine/Source/Rendering/CCPrimitives.h"
+#include "Engine/Source/Rendering/CCRenderer.h"
+#include "Engine/Source/Rendering/CCTextureManager.h"
+#include "Engine/Source/Scenes/CCSceneAppUI.h"
+#include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCMathTools.h"
 
 TileSocial::TileSocial(CCSceneBase *scene, float width, float height, const char *text)
     : CCTile3DButton(scene)
@@ -67,27 +67,6 @@ void TileSocial::rotationFadeIn()
     shouldRender = true;
 }
 
-namespace
-{
-// Hides the tile once it has turned away, if it still exists.
-class TileCallback : public CCLambdaCallback
-{
-public:
-    explicit TileCallback(TileSocial *tile) : tile(tile), reference(tile) {}
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            tile->shouldRender = false;
-        }
-    }
-
-private:
-    TileSocial *tile;
-    CCLazyReference reference;
-};
-} // namespace
-
 void TileSocial::rotationFadeOut(CCLambdaCallback *onDone)
 {
     enabled = false;
@@ -107,7 +86,9 @@ void TileSocial::rotationFadeOut(CCLambdaCallback *onDone)
     setTileColourAlpha(0.0f, true);
     if (onDone == nullptr)
     {
-        onDone = new TileCallback(this);
+        // Hides the tile once it has turned away, if it still exists.
+        using TileCallback = CCWeakCallback<TileSocial>;
+        onDone = new TileCallback(this, [](TileSocial &tile) { tile.shouldRender = false; });
     }
     rotationInterpolator.pushV3(&rotation, CCVector3(0.0f, CCRandomSign() * 90.0f, 0.0f), false, onDone);
 }

@@ -3,9 +3,9 @@
 #ifndef TILESOCIAL_H
 #define TILESOCIAL_H
 
-#include "AI/CCInterpolators.h"
-#include "Objects/CCTile3DButton.h"
-#include "Rendering/CCPictureSize.h"
+#include "Engine/Source/AI/CCInterpolators.h"
+#include "Engine/Source/Objects/CCTile3DButton.h"
+#include "Engine/Source/Rendering/CCPictureSize.h"
 
 class CCPrimitiveSquare;
 

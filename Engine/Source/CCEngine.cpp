@@ -2,16 +2,15 @@
 
 #include "AI/CCUpdater.h"
 #include "CCAppManager.h"
+#include "CCHostServices.h"
 #include "Objects/CCSceneCollideable.h"
 #include "Objects/CCTile3DFrameBuffer.h"
-#include "Rendering/CCDeviceRenderer.h"
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCRenderer.h"
 #include "Rendering/CCTextureManager.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCBenchReport.h"
 #include "Tools/CCCameraBase.h"
-#include "Tools/CCDeviceControls.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
 #include "Tools/CCOctree.h"
@@ -23,6 +22,8 @@
 
 CCEngine *gEngine = nullptr;
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *engineFile = "../../Engine/Source/CCEngine.cpp";
 
 static CCEngineClock *engineClock = nullptr;
@@ -111,7 +112,7 @@ bool CCEngine::setupRenderer()
     renderer = nullptr;
     CCCheckGLError(engineFile, 134);
 
-    renderer = new CCDeviceRenderer();
+    renderer = CCHostServices::Get().newRenderer();
     const bool rendererReady = renderer->setup(true);
     CCCheckGLError(engineFile, 140);
 
@@ -144,7 +145,7 @@ bool CCEngine::setupEngineThread()
     const bool ready = setupRenderer();
     if (controls == nullptr)
     {
-        controls = new CCDeviceControls();
+        controls = CCHostServices::Get().newControls();
     }
     if (ready)
     {
@@ -232,8 +233,11 @@ void CCEngine::updateEngineThread()
     }
 
     // A job's effects mostly show as movement, which the scenes report; the frame after it is
-    // drawn anyway, for whatever it changed without moving.
-    renderSoon |= jobsRan;
+    // drawn anyway, for whatever it changed without moving (see wantsRender).
+    if (jobsRan)
+    {
+        requestFrame(FrameForJob);
+    }
     jobsRan = false;
     if (time.lifetime - lastEngineJobTime >= 0.333f && engineJobs.length > 0)
     {
@@ -245,7 +249,7 @@ void CCEngine::updateEngineThread()
         CCNativeThreadUnlock();
         job->run();
         delete job;
-        renderSoon = true;
+        requestFrame(FrameForJob);
     }
 
     const int scenesBefore = scenes.length;
@@ -253,7 +257,7 @@ void CCEngine::updateEngineThread()
     // A picture decoded meanwhile goes up after the next drawn frame.
     if (textureManager != nullptr && textureManager->collectDecodes())
     {
-        renderSoon = true;
+        requestFrame(FrameForDecodedPicture);
     }
     bool changed = updateLoop();
     changed |= scenes.length != scenesBefore || skipRender;
@@ -282,7 +286,7 @@ void CCEngine::updateEngineThread()
     if (renderThisFrame)
     {
         sinceRender = 0.0f;
-        renderSoon = false;
+        frameRequests = 0;
     }
     else
     {
@@ -294,7 +298,7 @@ void CCEngine::updateEngineThread()
     if (downloads != downloadsSeen)
     {
         downloadsSeen = downloads;
-        renderSoon = true;
+        requestFrame(FrameForDownloads);
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
     lastFrameWork = engineClock->preciseNow() - workStart;
@@ -303,7 +307,7 @@ void CCEngine::updateEngineThread()
 
 bool CCEngine::wantsRender() const
 {
-    return unchangedFrames < IdleAfterFrames || renderSoon || sinceRender >= IdleRedrawInterval;
+    return unchangedFrames < IdleAfterFrames || frameRequests != 0 || sinceRender >= IdleRedrawInterval;
 }
 
 void CCEngine::updateSystems()
@@ -442,7 +446,7 @@ void CCEngine::renderCamera(CCCameraBase *camera, const CCList<CCSceneBase *> &d
         GLEnableBlend();
         if (pass == 1)
         {
-            if ((renderFlags & 4) != 0)
+            if ((renderFlags & RenderCollisionTree) != 0)
             {
                 renderCollisionTreeDebug();
             }

@@ -3,6 +3,7 @@
 #ifndef CCENGINE_H
 #define CCENGINE_H
 
+#include "CCHostServices.h"
 #include "Tools/CCBaseTypes.h"
 #include "Tools/CCCallbacks.h"
 
@@ -21,19 +22,6 @@ struct CCTime
     float real = 0.0f;     // seconds since the previous frame, as measured
     float delta = 0.0f;    // real, clamped to 0.04 s: what every animation uses
     float lifetime = 0.0f; // sum of real over all frames
-};
-
-// Where the engine reads the time and waits out the frame floor. The host installs one that
-// reads the GL view's monotonic clock; tests install their own.
-class CCEngineClock
-{
-public:
-    virtual ~CCEngineClock() = default;
-    virtual double now() = 0;
-    virtual void sleep(double seconds) = 0;
-    // For measuring the work inside a frame, where whole milliseconds are too coarse; the
-    // frame loop's own time stays on now().
-    virtual double preciseNow() { return now(); }
 };
 
 class CCEngine
@@ -77,8 +65,8 @@ public:
     bool paused = false;
     bool engineThreadRunning = false;
     bool skipRender = false;
-    // Whether this frame draws. A host that finds nothing has changed for a while (see
-    // wantsRender) runs frames without drawing them, the picture on screen staying as it is.
+    // Whether this frame draws: set by the host from wantsRender for the frames it runs
+    // between drawn ones, true otherwise.
     bool renderThisFrame = true;
 
     CCRenderer *renderer = nullptr;
@@ -93,7 +81,18 @@ public:
 
     CCTime time;
     double lastFrameTime = 0.0;
-    int renderFlags = 1;
+    // What a drawn frame shows besides the scenes: bits of RenderFlag. Nothing in this program
+    // sets the debug aids.
+    enum RenderFlag
+    {
+        // Set from the start; no step reads it.
+        RenderDefault = 1,
+        // Each active collideable's collision box, in its own sub-pass.
+        RenderCollisionBoxes = 2,
+        // The octree's outlines, after the opaque objects of the second pass.
+        RenderCollisionTree = 4,
+    };
+    int renderFlags = RenderDefault;
     float minFrameTime = 0.02f;
     float lastEngineJobTime = 0.0f;
 
@@ -104,11 +103,26 @@ public:
     // Engine-step work of the last frame in seconds, without the frame-floor wait.
     double lastFrameWork = 0.0;
 
-    // Whether the next frame should be drawn: something changed in the last few frames (a
-    // scene or updater moved, a touch, a texture), a job ran or a download started or ended
-    // since the last drawn frame, or the picture is older than IdleRedrawInterval, which
-    // bounds how stale a change nothing reported can be.
+    // Whether the next frame should be drawn: the one place that decides it. The host runs a
+    // frame either way (the engine's work goes on at the frame floor) and draws it when this
+    // says so; the others it runs without drawing, the picture on screen staying as it is.
+    // Who asks for a drawn frame, and why:
+    // - the frame's own step, for IdleAfterFrames frames after anything reported a change:
+    //   a scene or updater that moved, a scene added or removed, a finger down or lifted less
+    //   than a second ago, a decoded picture uploaded, the login page open (skipRender);
+    // - work that changed something without moving it, through requestFrame, once: a job
+    //   that ran, a download that started or ended, a picture that finished decoding;
+    // - time: a picture older than IdleRedrawInterval, which bounds how stale a change that
+    //   nothing reported can be.
     bool wantsRender() const;
+    enum FrameRequest
+    {
+        FrameForJob = 1,
+        FrameForDownloads = 2,
+        FrameForDecodedPicture = 4,
+    };
+    // Asks for the next frame to be drawn; the reasons are kept until it is.
+    void requestFrame(FrameRequest reason) { frameRequests |= reason; }
     // Frames in a row in which nothing reported a change.
     int unchangedFrames = 0;
     // Seconds since a frame was last drawn.
@@ -128,8 +142,8 @@ public:
 protected:
     // Whether a native or jobs-thread job ran since the last engine frame.
     bool jobsRan = false;
-    // Whether a job ran or the number of downloads changed since the last drawn frame.
-    bool renderSoon = false;
+    // Why a drawn frame was asked for since the last one (FrameRequest bits; 0: nobody asked).
+    unsigned frameRequests = 0;
     int downloadsSeen = 0;
 
     bool setupRenderer();

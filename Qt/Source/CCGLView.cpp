@@ -1,9 +1,9 @@
 #include "CCGLView.h"
 
-#include "CCAppManager.h"
-#include "CCEngine.h"
-#include "Rendering/CCRenderer.h"
-#include "Tools/CCCameraBase.h"
+#include "Engine/Source/CCAppManager.h"
+#include "Engine/Source/CCEngine.h"
+#include "Engine/Source/Rendering/CCRenderer.h"
+#include "Engine/Source/Tools/CCCameraBase.h"
 #include "Tools/CCDeviceControls.h"
 
 #include <QCoreApplication>
@@ -67,9 +67,7 @@ CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
                     return;
                 }
                 makeCurrent();
-                gEngine->renderThisFrame = false;
-                runFrame();
-                gEngine->renderThisFrame = true;
+                runFrame(false);
                 doneCurrent();
                 scheduleFrame();
             });
@@ -146,12 +144,13 @@ void CCGLView::paintGL()
     {
         return;
     }
-    runFrame();
+    runFrame(true);
     scheduleFrame();
 }
 
-void CCGLView::runFrame()
+void CCGLView::runFrame(bool draw)
 {
+    gEngine->renderThisFrame = draw;
     gEngine->updateNativeThread();
     if (gEngine->paused)
     {
@@ -162,6 +161,10 @@ void CCGLView::runFrame()
         gEngine->updateJobsThread();
         gEngine->updateEngineThread();
     }
+    if (gEngine != nullptr)
+    {
+        gEngine->renderThisFrame = true;
+    }
 }
 
 void CCGLView::scheduleFrame()
@@ -170,6 +173,8 @@ void CCGLView::scheduleFrame()
     {
         return;
     }
+    // The engine decides whether the next frame is drawn (CCEngine::wantsRender): a drawn frame
+    // goes through Qt's repaint; otherwise the idle timer runs one undrawn at the frame floor.
     if (gEngine->paused || gEngine->wantsRender())
     {
         idleTimer.stop();
@@ -198,9 +203,9 @@ static void collectTouchPoints(QTouchEvent *touch, CCList<CCTouchPoint *> &point
 
 bool CCGLView::event(QEvent *event)
 {
-    if (gEngine != nullptr && gEngine->controls != nullptr)
+    CCDeviceControls *controls = CCDeviceControls::Current();
+    if (controls != nullptr)
     {
-        CCDeviceControls *controls = static_cast<CCDeviceControls *>(gEngine->controls);
         const QEvent::Type type = event->type();
         if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
             type == QEvent::TouchCancel)
@@ -231,7 +236,7 @@ bool CCGLView::event(QEvent *event)
 bool CCGLView::takeMouse(QMouseEvent *event)
 {
     // While a touch sequence runs, the window system reports the same finger as a mouse too.
-    if (touchActive || gEngine == nullptr || gEngine->controls == nullptr)
+    if (touchActive || CCDeviceControls::Current() == nullptr)
     {
         return false;
     }
@@ -244,7 +249,7 @@ void CCGLView::mousePressEvent(QMouseEvent *event)
 {
     if (takeMouse(event))
     {
-        static_cast<CCDeviceControls *>(gEngine->controls)->mousePress(mouseTouch);
+        CCDeviceControls::Current()->mousePress(mouseTouch);
     }
 }
 
@@ -252,7 +257,7 @@ void CCGLView::mouseMoveEvent(QMouseEvent *event)
 {
     if (takeMouse(event))
     {
-        static_cast<CCDeviceControls *>(gEngine->controls)->mouseMove(mouseTouch);
+        CCDeviceControls::Current()->mouseMove(mouseTouch);
     }
 }
 
@@ -260,6 +265,6 @@ void CCGLView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (takeMouse(event))
     {
-        static_cast<CCDeviceControls *>(gEngine->controls)->mouseRelease(mouseTouch);
+        CCDeviceControls::Current()->mouseRelease(mouseTouch);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "CCMainWindow.h"
 #include "Rendering/CCDeviceTextShaper.h"
-#include "Tools/CCControls.h"
+#include "Engine/Source/Tools/CCControls.h"
 #include "Tools/CCDeviceTextCollator.h"
 
 #include <QElapsedTimer>
@@ -47,8 +47,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // One engine frame; drawn ones run inside paintGL, the others from the idle timer.
-    void runFrame();
+    // One engine frame; drawn ones run inside paintGL, the others (draw false: the work only,
+    // the picture stays) from the idle timer.
+    void runFrame(bool draw);
     // Asks for a drawn frame while the picture changes, else for an undrawn one from the idle
     // timer, so that a still window neither draws nor composites fifty times a second.
     void scheduleFrame();

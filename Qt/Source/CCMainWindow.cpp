@@ -1,21 +1,21 @@
 #include "CCMainWindow.h"
 
-#include "CCAppManager.h"
+#include "CCDeviceAppManager.h"
 
 CCMainWindow *gMainWindow = nullptr;
 
 CCMainWindow::CCMainWindow(QWidget *parent) : QMainWindow(parent)
 {
     gMainWindow = this;
-    new CCAppManager();
+    new CCDeviceAppManager();
     setWindowTitle("Glimmerbox");
 }
 
 CCMainWindow::~CCMainWindow()
 {
-    CCAppManager::Shutdown();
+    CCDeviceAppManager::Shutdown();
     // Deleting the manager deletes the GL view, which takes itself out of the children.
-    delete CCAppManager::instance;
+    delete CCDeviceAppManager::instance;
     while (children.length > 0)
     {
         MainWindowChild *child = children.items[children.length - 1];
@@ -55,7 +55,7 @@ void CCMainWindow::resizeEvent(QResizeEvent *)
 {
     if (children.length == 0)
     {
-        CCAppManager::Startup();
+        CCDeviceAppManager::Startup();
         return;
     }
     for (int i = 0; i < children.length; ++i)

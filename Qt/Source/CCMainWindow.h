@@ -2,7 +2,7 @@
 #ifndef CCMAINWINDOW_H
 #define CCMAINWINDOW_H
 
-#include "Tools/CCBaseTypes.h"
+#include "Engine/Source/Tools/CCBaseTypes.h"
 
 #include <QMainWindow>
 

@@ -1,3 +1,4 @@
+#include "CCDeviceHostServices.h"
 #include "CCFBWebView.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     // Diagnostics are read by people and tools as they happen, also through a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
     CCFBWebView::PrepareApplication();
 

@@ -1,3 +1,4 @@
+// The real program started and closed: its window is centred, its frame rate capped at fifty, and it ends cleanly.
 #include "TestSupport.h"
 #include "X11Window.h"
 

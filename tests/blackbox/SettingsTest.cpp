@@ -1,3 +1,4 @@
+// The real program with a malformed settings file: the setting is reported and the program runs on.
 #include "TestSupport.h"
 #include "X11Window.h"
 

@@ -1,3 +1,4 @@
+// A small program of engine and host alone: a tap reaches the tile under the pointer and no other.
 #include "TestSupport.h"
 #include "X11Window.h"
 

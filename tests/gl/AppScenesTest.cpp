@@ -1,6 +1,8 @@
+// The application's scenes in the real window: first start, background, A to Z strip, the list after login.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 
+#include "CCHostServices.h"
 #include "EngineWindow.h"
 #include "Objects/CCTile3DButton.h"
 #include "Rendering/CCModelText.h"
@@ -15,7 +17,6 @@
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCFBApi.h"
-#include "Tools/CCTextCollator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ bool near(QRgb colour, int red, int green, int blue, int tolerance)
 class AppScenesTest : public EngineWindow
 {
 protected:
-    CCAppManager::EngineFactory engineFactory() override { return nullptr; }
+    CCDeviceAppManager::EngineFactory engineFactory() override { return nullptr; }
 
     // The view in device pixels, the way a person sees it.
     QImage grab() const { return gView->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }

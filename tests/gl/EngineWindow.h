@@ -3,7 +3,7 @@
 #ifndef ENGINEWINDOW_H
 #define ENGINEWINDOW_H
 
-#include "CCAppManager.h"
+#include "CCDeviceAppManager.h"
 #include "CCEngine.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
@@ -20,7 +20,7 @@ class EngineWindow : public ::testing::Test
 protected:
     // What the window builds as its engine: by default one without scenes, so that a test sees
     // only what it adds; tests of the application return null for the application's own.
-    virtual CCAppManager::EngineFactory engineFactory()
+    virtual CCDeviceAppManager::EngineFactory engineFactory()
     {
         struct BareEngine : CCEngine
         {
@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        CCAppManager::SetEngineFactory(engineFactory());
+        CCDeviceAppManager::SetEngineFactory(engineFactory());
         prepareRoot();
         CCFileManager::SetRootOverride(qPrintable(scratch.path()));
         window = new CCMainWindow(nullptr);
@@ -59,7 +59,7 @@ protected:
             delete window;
         }
         CCFileManager::SetRootOverride(nullptr);
-        CCAppManager::SetEngineFactory(nullptr);
+        CCDeviceAppManager::SetEngineFactory(nullptr);
     }
 
     // A picture in the scratch root's cache folder; returns its name relative to the root.

@@ -1,3 +1,4 @@
+// The login web view: the remembered login filled in, the token handed over, every way a login fails.
 #include "CCEngine.h"
 #include "CCFBWebView.h"
 #include "CCGLView.h"

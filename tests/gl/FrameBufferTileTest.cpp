@@ -1,3 +1,4 @@
+// Tiles showing a scene drawn into a frame buffer: the right way up, a few a frame in turn, taps passed on.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

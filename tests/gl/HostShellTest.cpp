@@ -1,3 +1,4 @@
+// The host shell: where the main window goes, and how its first resize builds the GL view and the engine.
 #include "CCAppManager.h"
 #include "CCEngine.h"
 #include "CCGLView.h"

@@ -1,3 +1,4 @@
+// Drawing through the renderer with real GL: squares and text where the camera puts them, cached state, colours.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

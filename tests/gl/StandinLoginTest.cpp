@@ -1,3 +1,4 @@
+// The login web view against the stand-in service: a remembered, a typed and a refused login.
 #include "CCFBWebView.h"
 #include "StandinHarness.h"
 #include "TestSupport.h"

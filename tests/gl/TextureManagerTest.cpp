@@ -1,3 +1,4 @@
+// The texture manager with real GL: picture formats, failures, the upload budget, eviction, a lost context.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

@@ -1,3 +1,4 @@
+// Photo tiles with real GL: pictures fitted by aspect, late full-size replies, failed thumbnails.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

@@ -1,3 +1,4 @@
+// Touches through the real window and frame loop: taps, drags, flicks, picking, frames drawn only when asked for.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 
@@ -65,7 +66,7 @@ struct ListScene : CCSceneAppUI
     }
     void lockCameraView() override
     {
-        if (momentum || camera == nullptr)
+        if (gesture().momentum || camera == nullptr)
         {
             return;
         }
@@ -244,7 +245,7 @@ TEST_F(TouchUITest, ADragOfTwoPixelsStaysAPress)
     drag(1, 2, 0);
     drag(1, 0, -2);
     nextFrames(2);
-    EXPECT_FALSE(scene->controlsMoving);
+    EXPECT_FALSE(scene->gesture().controlsMoving);
     release();
     ASSERT_TRUE(waitFor([&] { return releases + losses > 0; }, 10000));
     EXPECT_EQ(1, releases);
@@ -259,13 +260,13 @@ TEST_F(TouchUITest, AVerticalDragMovesTheCameraOneToOneInsideTheLimitsAndAtHalfS
     press(QPoint(100, 360));
     nextFrames(1);
     drag(6, 0, -10);
-    EXPECT_TRUE(scene->controlsMovingVertical);
+    EXPECT_TRUE(scene->gesture().controlsMovingVertical);
     EXPECT_NEAR(-500.0f - 60 * unitsPerPixel(), scene->camera->targetLookAtPending.y, 1e-3f);
     // Hold still, then let go slowly: no flick.
     ASSERT_TRUE(waitFor([&] { return scene->camera->cameraTouches[0].timeHeld > 0.6f; }, 10000));
     release();
     nextFrames(3);
-    EXPECT_FALSE(scene->momentum);
+    EXPECT_FALSE(scene->gesture().momentum);
 
     // From 10 units past the top, the view follows the finger at half speed.
     scrollTo(0.0f);
@@ -278,7 +279,7 @@ TEST_F(TouchUITest, AVerticalDragMovesTheCameraOneToOneInsideTheLimitsAndAtHalfS
     ASSERT_TRUE(waitFor([&] { return scene->camera->cameraTouches[0].timeHeld > 0.6f; }, 10000));
     release();
     nextFrames(3);
-    EXPECT_FALSE(scene->momentum) << "a slow release only snaps back";
+    EXPECT_FALSE(scene->gesture().momentum) << "a slow release only snaps back";
     EXPECT_TRUE(waitFor([&] { return std::fabs(scene->camera->currentLookAt.y) < 1e-3f && !scene->camera->updating; }, 10000))
         << scene->camera->currentLookAt.y;
 }
@@ -292,7 +293,7 @@ TEST_F(TouchUITest, AQuickFlickCoastsByAboutFiveTimesTheRecentMovementAndIsRubbe
     const int swipes = scene->swipes;
     release();
     ASSERT_TRUE(waitFor([&] { return scene->swipes > swipes; }, 10000));
-    EXPECT_TRUE(scene->momentum || !scene->camera->updating);
+    EXPECT_TRUE(scene->gesture().momentum || !scene->camera->updating);
     // The coast is five times the mean movement of the frames of the last quarter second, as
     // the scene saw them frame by frame (the frame that showed the release moved nothing).
     float sum = 0.0f;
@@ -319,7 +320,7 @@ TEST_F(TouchUITest, AQuickFlickCoastsByAboutFiveTimesTheRecentMovementAndIsRubbe
     release();
     ASSERT_TRUE(waitFor([&] { return scene->swipes > swipes + 1; }, 10000));
     EXPECT_NEAR(scene->sceneTop + visibleHeight() * 0.25f, scene->afterSwipe, 1e-3f);
-    ASSERT_TRUE(waitFor([&] { return !scene->momentum && !scene->camera->updating; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !scene->gesture().momentum && !scene->camera->updating; }, 20000));
     EXPECT_NEAR(0.0f, scene->camera->currentLookAt.y, 1e-2f);
 }
 

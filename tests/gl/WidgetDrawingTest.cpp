@@ -1,3 +1,4 @@
+// 2D widgets drawn with real GL over and under the scene, with their text, gliding where they are sent.
 // OpenGL first, so that its extension prototypes are declared before Qt includes the headers.
 #include "Rendering/CCOpenGL.h"
 

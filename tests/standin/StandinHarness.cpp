@@ -1,3 +1,4 @@
+// Starting the stand-in service as a process and talking to it over loopback (see StandinHarness.h).
 #include "StandinHarness.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,6 @@
+// The entry of the GL test binary: a QApplication for the real window, GL view and web view.
 #include <QApplication>
+#include "CCDeviceHostServices.h"
 #include "CCFBWebView.h"
 #include "CCGLView.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char **argv)
     // Loading it here for good keeps those globals in view, so only real leaks are reported.
     dlopen(GLIMMERBOX_MESA_SOFTWARE_DRIVER, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
 #endif
+    CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
     CCFBWebView::PrepareApplication();
 

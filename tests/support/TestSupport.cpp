@@ -1,3 +1,4 @@
+// The helpers every test binary shares (see TestSupport.h).
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,11 @@
+// The entry of the unit and black-box test binaries: a Qt application object, then every test.
 #include <QCoreApplication>
 #ifdef GLIMMERBOX_GUI_APPLICATION
 #include <QGuiApplication>
+#endif
+
+#ifdef GLIMMERBOX_HOST_SERVICES
+#include "CCDeviceHostServices.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -18,6 +23,9 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
 #else
     QCoreApplication application(argc, argv);
+#endif
+#ifdef GLIMMERBOX_HOST_SERVICES
+    CCDeviceHostServices::Install();
 #endif
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

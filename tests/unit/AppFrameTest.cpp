@@ -1,3 +1,4 @@
+// The application's frame without GL: profile tiles, the download count, the footer trail, login and its tilt.
 #include "AppFixture.h"
 
 #include "Objects/CCTile3DButton.h"
@@ -12,6 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
+
+// A download that waits in the queue long after the test has ended.
+static CCURLRequestDesc later(const char *url, int priority)
+{
+    CCURLRequestDesc request;
+    request.url = url;
+    request.priority = priority;
+    request.delay = 1000.0f;
+    return request;
+}
 
 namespace
 {
@@ -149,8 +160,8 @@ TEST_F(AppFrameTest, TheHeaderCountsQueuedDownloadsAndOnlyChangesWhenTheCountDoe
     // Requests that wait long before they start; one of them is taken off the queue already.
     for (int i = 0; i < 5; ++i)
     {
-        engine->urlManager->requestURL(("http://127.0.0.1:9/wait" + std::to_string(i)).c_str(), nullptr, 0,
-                                       nullptr, false, 0, 1000.0f);
+        const std::string url = "http://127.0.0.1:9/wait" + std::to_string(i);
+        engine->urlManager->requestURL(later(url.c_str(), 0), nullptr);
     }
     frame();
     const int queued = engine->urlManager->queuedCount();
@@ -163,11 +174,11 @@ TEST_F(AppFrameTest, TheHeaderCountsQueuedDownloadsAndOnlyChangesWhenTheCountDoe
     frame();
     EXPECT_STREQ("changed by hand", label->getText()) << "the same count leaves the label alone";
 
-    engine->urlManager->requestURL("http://127.0.0.1:9/later", nullptr, 0, nullptr, false, 0, 1000.0f);
+    engine->urlManager->requestURL(later("http://127.0.0.1:9/later", 0), nullptr);
     frame();
     EXPECT_EQ("caching " + std::to_string(queued + 1) + " items", std::string(label->getText()));
 
-    engine->urlManager->requestURL("http://127.0.0.1:9/urgent", nullptr, 3, nullptr, false, 0, 1000.0f);
+    engine->urlManager->requestURL(later("http://127.0.0.1:9/urgent", 3), nullptr);
     frame();
     EXPECT_EQ(0.666f, menu->headerTile->colourInterpolator.target.alpha) << "something urgent is waiting";
 

@@ -1,4 +1,6 @@
+// The host bridge: opening the browser, web page reports, the display rotation and touches mapped into it.
 #include "CCAppManager.h"
+#include "CCDeviceHostServices.h"
 #include "RenderingFixture.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraAppUI.h"
@@ -34,11 +36,11 @@ protected:
     {
         RenderingFixture::SetUp();
         opened.clear();
-        CCAppManager::SetBrowserOpener(recordOpen);
+        CCDeviceHostServices::SetBrowserOpener(recordOpen);
     }
     void TearDown() override
     {
-        CCAppManager::SetBrowserOpener(nullptr);
+        CCDeviceHostServices::SetBrowserOpener(nullptr);
         // Back to upright for whoever runs next.
         CCAppManager::SetOrientation(0, false);
         CCAppManager::UpdateOrientation(1.0f);
@@ -141,6 +143,26 @@ TEST_F(AppManagerTest, TheDisplayTurnsTowardItsTargetAtMostAQuarterTurnASecond)
     CCAppManager::MapToOrientation(x, y);
     EXPECT_FLOAT_EQ(0.75f, x);
     EXPECT_FLOAT_EQ(0.25f, y);
+}
+
+// Picking goes through this one mapping: a point near the top-left of the window lands where the
+// turned view shows it.
+TEST_F(AppManagerTest, TouchesMapIntoTheViewTurnedEachWay)
+{
+    struct Case
+    {
+        float angle;
+        float x, y; // the view's fractions, origin bottom left
+    };
+    const Case cases[] = {{0, 0.25f, 0.25f}, {90, 0.75f, 0.25f}, {180, 0.75f, 0.75f}, {270, 0.25f, 0.75f}};
+    for (const Case &c : cases)
+    {
+        CCAppManager::SetOrientation(c.angle, false);
+        float x = 0.25f, y = 0.75f;
+        CCAppManager::MapToOrientation(x, y);
+        EXPECT_FLOAT_EQ(c.x, x) << c.angle;
+        EXPECT_FLOAT_EQ(c.y, y) << c.angle;
+    }
 }
 
 TEST(AppManagerAddresses, WhatCountsAsAWebAddress)

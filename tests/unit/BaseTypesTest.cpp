@@ -1,3 +1,4 @@
+// The base types: CCText and its splitting, CCList, CCData, and stepping toward a target.
 #include "Tools/CCBaseTypes.h"
 
 #include <gtest/gtest.h>

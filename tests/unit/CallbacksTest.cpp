@@ -1,3 +1,4 @@
+// Callbacks with weak targets: one whose target is gone does nothing, and target ids follow lifetimes.
 #include "Tools/CCCallbacks.h"
 
 #include <gtest/gtest.h>

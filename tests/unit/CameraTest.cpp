@@ -1,3 +1,4 @@
+// Cameras: viewports, the distance for a width, easing to targets, frustum planes, touches turned into rays.
 #include "CCAppManager.h"
 #include "RenderingFixture.h"
 #include "Tools/CCCameraAppUI.h"

@@ -1,3 +1,4 @@
+// The touch state fed by the mouse: presses, moves, releases, thresholds, several fingers, recent speed.
 #include "CCAppManager.h"
 #include "CCEngine.h"
 #include "TestSupport.h"

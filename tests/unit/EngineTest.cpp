@@ -1,3 +1,4 @@
+// The engine's frame loop: the frame floor, clamped time, the job queues' order and pace, updaters, deletion.
 #include "AI/CCUpdater.h"
 #include "CCEngine.h"
 #include "Scenes/CCSceneBase.h"

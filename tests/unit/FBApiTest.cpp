@@ -1,3 +1,4 @@
+// The Graph client: cache names, tokens kept out of files and output, requests, paging, rejected replies.
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 
@@ -7,6 +8,27 @@
 #include <QFileInfo>
 
 #include <memory>
+
+// A Graph request for a page of twelve entries.
+static CCFBRequest pageOfTwelve(const char *path, int priority, bool forceRefresh)
+{
+    CCFBRequest request;
+    request.path = path;
+    request.priority = priority;
+    request.forceRefresh = forceRefresh;
+    request.limit = 12;
+    return request;
+}
+
+// A Graph request that asks the service even when the cache holds the reply.
+static CCFBRequest forced(const char *path, int priority)
+{
+    CCFBRequest request;
+    request.path = path;
+    request.priority = priority;
+    request.forceRefresh = true;
+    return request;
+}
 
 namespace
 {
@@ -242,7 +264,7 @@ TEST_F(FBApiTest, ARequestBuildsItsAddressCachesTheReplyWithoutTheTokenAndTheCac
                    FixtureResponse::text("{\"data\":[{\"id\":\"1\"}],\"paging\":{\"next\":\"" + graph->base() +
                                          "/1234/photos?access_token=SECRET&limit=12&until=99\"}}"));
     CCFBApi::SetAccessToken("SECRET");
-    CCFBApi::Request(new RecordingURLCallback(results, "page"), "1234/photos", 2, false, 0.0f, 12, -1);
+    CCFBApi::Request(new RecordingURLCallback(results, "page"), pageOfTwelve("1234/photos", 2, false));
     ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
     EXPECT_EQ(CCURLRequest::Succeeded, results[0].state);
     EXPECT_EQ(QStringList{"/1234/photos?access_token=SECRET&limit=12"}, graph->targets());
@@ -255,14 +277,14 @@ TEST_F(FBApiTest, ARequestBuildsItsAddressCachesTheReplyWithoutTheTokenAndTheCac
 
     // From now on the cache answers, on a later frame, without the network.
     results.clear();
-    CCFBApi::Request(new RecordingURLCallback(results, "again"), "1234/photos", 0, false, 0.0f, 12, -1);
+    CCFBApi::Request(new RecordingURLCallback(results, "again"), pageOfTwelve("1234/photos", 0, false));
     EXPECT_TRUE(results.empty());
     ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
     EXPECT_EQ(CCURLRequest::Cached, results[0].state);
     EXPECT_EQ(1, graph->log.size());
 
     // A forced refresh goes to the network all the same.
-    CCFBApi::Request(new RecordingURLCallback(results, "forced"), "1234/photos", 0, true, 0.0f, 12, -1);
+    CCFBApi::Request(new RecordingURLCallback(results, "forced"), pageOfTwelve("1234/photos", 0, true));
     ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }));
     EXPECT_EQ(CCURLRequest::Succeeded, results[1].state);
     EXPECT_EQ(2, graph->log.size());
@@ -339,7 +361,7 @@ TEST_F(FBApiTest, ServiceErrorsAndGarbledBodiesAreRejectedAndNeverReplaceAGoodCa
         CCFBApi::APICacheFile(file, path.constData(), -1, -1);
         ASSERT_TRUE(scratch.write(file.get(), good));
         replies.insert(c.path, FixtureResponse::text(c.body));
-        CCFBApi::Request(new RecordingURLCallback(results, "forced"), path.constData(), 1, true);
+        CCFBApi::Request(new RecordingURLCallback(results, "forced"), forced(path.constData(), 1));
         ASSERT_TRUE(framesUntil([&] { return results.size() == 1; }));
         EXPECT_EQ(CCURLRequest::Rejected, results[0].state);
         EXPECT_EQ(good, cacheFile(file.get()));
@@ -542,8 +564,8 @@ TEST_F(FBApiTest, LogoutForgetsTheTokenTheRememberedLoginAndTheOwnProfileAndStop
         response.delayMs = 300;
         return response;
     }());
-    CCFBApi::Request(new RecordingURLCallback(results, "albums"), "me/albums", 0, true);
-    CCFBApi::Request(new RecordingURLCallback(results, "queued"), "me/photos", 0, true);
+    CCFBApi::Request(new RecordingURLCallback(results, "albums"), forced("me/albums", 0));
+    CCFBApi::Request(new RecordingURLCallback(results, "queued"), forced("me/photos", 0));
     ASSERT_TRUE(framesUntil([&] { return graph->log.size() == 1; }));
 
     CCFBApi::Logout();

@@ -1,3 +1,4 @@
+// The file manager: the root and folders of each way of running, refused names, whole reads and writes.
 #include "CCEngine.h"
 #include "TestSupport.h"
 #include "Tools/CCFileManager.h"

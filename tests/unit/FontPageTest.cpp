@@ -1,5 +1,6 @@
+// Font pages: text measured from their tables or by the shaper, the glyph cache, long text cut, bad files.
+#include "CCHostServices.h"
 #include "Rendering/CCGlyphAtlas.h"
-#include "Rendering/CCTextShaper.h"
 #include "Rendering/CCTextureFontPage.h"
 #include "TestSupport.h"
 #include "Tools/CCFileManager.h"

@@ -1,3 +1,4 @@
+// Touches on a frame-buffer tile passed through to the scene drawn on its face.
 #include "SceneFixture.h"
 
 #include "Objects/CCTile3DFrameBuffer.h"
@@ -98,7 +99,7 @@ TEST_F(FrameBufferTouchTest, ATapOnTheFaceReachesTheInnerTileUnderTheFingerOnly)
     EXPECT_EQ(1, facePresses);
     EXPECT_EQ(1, faceReleases);
     EXPECT_FALSE(face->touching);
-    EXPECT_EQ(nullptr, inner->controlsUITouch);
+    EXPECT_EQ(nullptr, inner->gesture().controlsUITouch);
     EXPECT_EQ(0.0f, outer->camera->targetLookAtPending.y) << "the outer view did not move";
 }
 
@@ -111,7 +112,7 @@ TEST_F(FrameBufferTouchTest, AFingerThatSlidesOffTheFaceEndsItsTouchInsideTheInn
         move(innerX(25), innerY(25) - 30.0f * step); // up and off the face's top edge
         frame();
     }
-    EXPECT_NE(nullptr, inner->controlsUITouch) << "the inner scene still follows the finger off the face";
+    EXPECT_NE(nullptr, inner->gesture().controlsUITouch) << "the inner scene still follows the finger off the face";
     release();
     frames(30);
     EXPECT_EQ(1, counts[target].presses);
@@ -119,7 +120,7 @@ TEST_F(FrameBufferTouchTest, AFingerThatSlidesOffTheFaceEndsItsTouchInsideTheInn
     EXPECT_FALSE(target->touching);
     ASSERT_FALSE(target->actions.empty());
     EXPECT_EQ(4, target->actions.back()) << "the release off the face reached the inner tiles";
-    EXPECT_EQ(nullptr, inner->controlsUITouch);
+    EXPECT_EQ(nullptr, inner->gesture().controlsUITouch);
     EXPECT_FALSE(face->touching);
 }
 
@@ -133,7 +134,7 @@ TEST_F(FrameBufferTouchTest, ATouchThatBeginsOffTheFaceLeavesTheTileAndItsSceneA
     EXPECT_EQ(0, faceReleases);
     EXPECT_FALSE(face->touching);
     EXPECT_TRUE(target->actions.empty());
-    EXPECT_EQ(nullptr, inner->controlsUITouch);
+    EXPECT_EQ(nullptr, inner->gesture().controlsUITouch);
 }
 
 TEST_F(FrameBufferTouchTest, WithoutPassThroughTheTileIsAPlainButton)

@@ -1,3 +1,4 @@
+// The friends scene without GL: order and banners, former friends, filling in, refreshes, pulling, the index.
 #include "AppFixture.h"
 
 #include "Objects/CCTile3DButton.h"
@@ -341,10 +342,10 @@ TEST_F(FriendsSceneTest, AnIndexLetterMovesTheListToItsBanner)
     const float halfView = friends->camera->cameraVisibleHeight / 2;
     const CCTile3DButton *m = friends->letterBanners.items[12];
     friends->alphabetPressed(12);
-    EXPECT_TRUE(friends->alphabetJump);
+    EXPECT_TRUE(friends->alphabetJump());
     EXPECT_NEAR(centreY(m) + m->collisionBounds.y - halfView, friends->camera->targetLookAtPending.y, 1e-3f);
     frames(200);
-    EXPECT_FALSE(friends->alphabetJump) << "the jump ends where the view stops";
+    EXPECT_FALSE(friends->alphabetJump()) << "the jump ends where the view stops";
     EXPECT_NEAR(centreY(m) + m->collisionBounds.y - halfView, friends->camera->currentLookAt.y, 1e-2f);
 
     // Near the end the list cannot go further than its bottom.

@@ -1,3 +1,4 @@
+// Interpolators and their curves: reaching targets, vectors, lists, replacing, colour fades.
 #include "AI/CCInterpolators.h"
 #include "RenderingFixture.h"
 

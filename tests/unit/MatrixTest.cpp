@@ -1,3 +1,4 @@
+// Matrices and the matrix stack: products, transforms, projections, inverses.
 #include "Rendering/CCMatrix.h"
 #include "RenderingFixture.h"
 #include "Tools/CCCameraAppUI.h"

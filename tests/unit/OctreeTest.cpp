@@ -1,3 +1,4 @@
+// The octree and collision tools: splitting, segment and frustum tests, the nearest hit, moves, pruning.
 #include "Objects/CCSceneCollideable.h"
 #include "RenderingFixture.h"
 #include "Tools/CCCameraAppUI.h"

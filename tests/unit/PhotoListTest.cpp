@@ -1,3 +1,4 @@
+// Photo lists and paging: pages merged into place, refreshes, following pages to the end, album covers.
 #include "AppFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
+// The profile and album scenes without GL: covers, grids, refreshes that move photos aside and back, zoom.
 #include "AppFixture.h"
+#include "CCDeviceHostServices.h"
 
 #include "Objects/CCTile3DButton.h"
 #include "Objects/CCTile3DScrollBar.h"
@@ -500,8 +502,8 @@ TEST_F(ProfileSceneTest, TappingAPhotoZoomsOntoItASwipeMovesToItsNeighbourAndATa
 TEST_F(ProfileSceneTest, TheSelectedPhotosTrailTileOpensOnlyAWebAddressInTheBrowser)
 {
     SceneProfile *profile = openProfile(0, 0);
-    CCAppManager::SetBrowserOpener(recordBrowser);
-    ScopeExit restore([] { CCAppManager::SetBrowserOpener(nullptr); });
+    CCDeviceHostServices::SetBrowserOpener(recordBrowser);
+    ScopeExit restore([] { CCDeviceHostServices::SetBrowserOpener(nullptr); });
 
     struct Case
     {

@@ -1,3 +1,4 @@
+// Renderables and models: the model matrix rebuilt only when stale, rotations, children and colours.
 #include "Objects/CCRenderable.h"
 #include "Rendering/CCModelBase.h"
 

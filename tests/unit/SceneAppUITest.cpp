@@ -1,3 +1,4 @@
+// The scene framework's touches and camera: taps, drags, flicks, swipes, the scenes' gestures, scroll bar.
 #include "SceneFixture.h"
 
 #include "Objects/CCTile3DScrollBar.h"
@@ -59,7 +60,7 @@ TEST_F(SceneAppUITest, ATapOnATileIsPressedEveryFrameWhileHeldThenReleasedWithou
     frames(20);
     EXPECT_EQ(1, releases);
     EXPECT_EQ(0.0f, pendingY());
-    EXPECT_EQ(nullptr, scene->controlsUITouch);
+    EXPECT_EQ(nullptr, scene->gesture().controlsUITouch);
 }
 
 TEST_F(SceneAppUITest, AQuickTapReportsItsReleaseOnlyOnceThePushBackHasPlayedOut)
@@ -104,7 +105,7 @@ TEST_F(SceneAppUITest, ADragOfTwoPixelsStaysAPress)
     frame();
     move(242, 358);
     frame();
-    EXPECT_FALSE(scene->controlsMoving);
+    EXPECT_FALSE(scene->gesture().controlsMoving);
     release();
     frames(2);
     frames(20);
@@ -151,7 +152,7 @@ TEST_F(SceneAppUITest, TapsThatComeFasterThanTheFramesAreEachDeliveredInTurn)
         release();
         frames(40);
         EXPECT_EQ((std::vector<std::string>{"left", "right"}), released) << c.what;
-        EXPECT_FALSE(scene->controlsMoving) << c.what;
+        EXPECT_FALSE(scene->gesture().controlsMoving) << c.what;
         EXPECT_EQ(0.0f, scene->camera->targetLookAtPending.x) << c.what;
         EXPECT_EQ(0.0f, pendingY()) << c.what;
 
@@ -199,7 +200,7 @@ TEST_F(SceneAppUITest, AVerticalDragFollowsTheFingerInsideTheLimitsAndAtHalfSpee
             move(100, 360 + c.stepPixels * i);
             frame();
         }
-        EXPECT_TRUE(scene->controlsMovingVertical);
+        EXPECT_TRUE(scene->gesture().controlsMovingVertical);
         EXPECT_NEAR(c.expected, pendingY(), 1e-3f);
         // Let go slowly so no flick follows, and let the view settle back into the limits.
         frames(30);
@@ -224,10 +225,10 @@ TEST_F(SceneAppUITest, AQuickFlickCoastsFiveTimesTheRecentMovementAndASlowReleas
     release();
     frame();
     frame();
-    EXPECT_TRUE(scene->momentum);
+    EXPECT_TRUE(scene->gesture().momentum);
     EXPECT_NEAR(beforeRelease + 0.1f * visibleHeight, pendingY(), 0.01f * visibleHeight);
     frames(200);
-    EXPECT_FALSE(scene->momentum) << "the coast ends";
+    EXPECT_FALSE(scene->gesture().momentum) << "the coast ends";
 
     // The same movement held for 0.6 s before letting go makes no flick.
     settleAt(-500.0f);
@@ -242,7 +243,7 @@ TEST_F(SceneAppUITest, AQuickFlickCoastsFiveTimesTheRecentMovementAndASlowReleas
     const float held = pendingY();
     release();
     frames(2);
-    EXPECT_FALSE(scene->momentum);
+    EXPECT_FALSE(scene->gesture().momentum);
     EXPECT_EQ(held, pendingY());
 }
 
@@ -280,6 +281,69 @@ TEST_F(SceneAppUITest, ASidewaysSwipeTurnsAPage)
     // speed; the swipe of a sixth of the view then adds half the visible width.
     const float step = 20.0f * unitsPerPixel;
     EXPECT_NEAR(step + 3 * step * 0.5f + 50.0f, scene->camera->targetLookAtPending.x, 1e-3f);
+}
+
+// The scenes choose how a drag starts and what it moves; a slow sideways drag over a tile shows
+// each choice.
+TEST_F(SceneAppUITest, TheSceneGesturesDecideWhatASidewaysDragDoes)
+{
+    struct Case
+    {
+        const char *what;
+        CCSceneGestures::Drag drag;
+        bool cameraFollows;
+        bool moving;    // the drag has started
+        bool vertical;  // along the vertical axis
+        bool viewMoves; // the view has gone sideways
+        int tileAction; // what the tile under the finger is told: still pressed, or moving
+    };
+    const Case cases[] = {
+        {"free: the view follows the finger sideways", CCSceneGestures::Drag_Free, true, true, false, true,
+         touch_movingHorizontal},
+        {"vertical: any drag scrolls, so sideways is up and down", CCSceneGestures::Drag_Vertical, true, true,
+         true, false, touch_movingVertical},
+        {"vertical only: sideways movement stays a press", CCSceneGestures::Drag_VerticalOnly, true, false,
+         false, false, touch_pressed},
+        {"a view that stays: the drag moves nothing", CCSceneGestures::Drag_Free, false, true, false, false,
+         touch_movingHorizontal},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingTile *tile = scene->addTile(0, 0, 0, 40, 40);
+        scene->gestures.drag = c.drag;
+        scene->gestures.cameraFollows = c.cameraFollows;
+        frames(60);
+
+        press(240, 360);
+        frame();
+        for (int i = 1; i <= 4; ++i)
+        {
+            move(240 + 5.0f * i, 360);
+            frame();
+        }
+        EXPECT_EQ(c.moving, scene->gesture().controlsMoving);
+        if (c.moving)
+        {
+            EXPECT_EQ(c.vertical, scene->gesture().controlsMovingVertical);
+        }
+        EXPECT_EQ(c.viewMoves, scene->camera->targetLookAtPending.x != 0.0f)
+            << scene->camera->targetLookAtPending.x;
+        EXPECT_EQ(0.0f, pendingY());
+        ASSERT_FALSE(tile->actions.empty());
+        EXPECT_EQ(c.tileAction, tile->actions.back());
+        // Slowly let go, so no swipe follows.
+        frames(30);
+        release();
+        frames(30);
+        EXPECT_EQ(nullptr, scene->gesture().controlsUITouch);
+
+        scene->tiles.remove(tile);
+        tile->deleteLater();
+        scene->camera->targetLookAtPending.x = 0.0f;
+        scene->camera->updating = true;
+        frames(100);
+    }
 }
 
 TEST_F(SceneAppUITest, ATileBehindAnotherIsNotHitWhateverTheListOrder)
@@ -328,7 +392,7 @@ TEST_F(SceneAppUITest, ATouchBeganOutsideTheViewOfASmallerCameraIsNotTaken)
     frame();
     press(240, 600); // the lower half of the screen
     frames(3);
-    EXPECT_EQ(nullptr, scene->controlsUITouch);
+    EXPECT_EQ(nullptr, scene->gesture().controlsUITouch);
     release();
     frames(2);
 }

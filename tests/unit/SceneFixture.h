@@ -50,7 +50,7 @@ struct ScrollScene : CCSceneAppUI
     }
     void lockCameraView() override
     {
-        if (momentum || camera == nullptr)
+        if (gesture().momentum || camera == nullptr)
         {
             return;
         }

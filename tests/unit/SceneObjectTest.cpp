@@ -1,3 +1,4 @@
+// Scene objects: deferred deletion, destroying children, transparent passes, collisions and moves.
 #include "Objects/CCSceneMoveable.h"
 #include "SceneFixture.h"
 #include "Tools/CCOctree.h"

@@ -1,3 +1,4 @@
+// The Graph client against the stand-in: paging forms, request pacing, picture redirects, cache fallbacks.
 #include "NetTestSupport.h"
 #include "StandinHarness.h"
 
@@ -58,7 +59,12 @@ protected:
     RecordingURLCallback::Result request(const char *path, int limit = -1, bool forceRefresh = true)
     {
         const size_t before = results.size();
-        CCFBApi::Request(new RecordingURLCallback(results, path), path, 1, forceRefresh, 0.0f, limit, -1);
+        CCFBRequest graph;
+        graph.path = path;
+        graph.priority = 1;
+        graph.forceRefresh = forceRefresh;
+        graph.limit = limit;
+        CCFBApi::Request(new RecordingURLCallback(results, path), graph);
         EXPECT_TRUE(framesUntil([&] { return results.size() > before; }, 30000)) << path;
         return results.size() > before ? results.back() : RecordingURLCallback::Result();
     }
@@ -172,7 +178,12 @@ TEST_F(StandinClientTest, RequestsToTheServiceStartAtLeastOneSecondApart)
 {
     for (const char *path : {"me", "me/albums", "me/photos"})
     {
-        CCFBApi::Request(new RecordingURLCallback(results, path), path, 1, true, 0.0f, 12, -1);
+        CCFBRequest graph;
+        graph.path = path;
+        graph.priority = 1;
+        graph.forceRefresh = true;
+        graph.limit = 12;
+        CCFBApi::Request(new RecordingURLCallback(results, path), graph);
     }
     // Frames on the real clock here, so that the service sees the pacing in its own time too.
     struct RealClock : CCEngineClock

@@ -1,3 +1,4 @@
+// Picture decoding for textures: GL extension names and every pixel format prepared for upload.
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCTexturePNG.h"
 

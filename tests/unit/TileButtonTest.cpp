@@ -1,3 +1,4 @@
+// Tile buttons: growing in, what counts as a release, scrolling away, leaning, sizes, colours, attachments.
 #include "Objects/CCTile3DScrollBar.h"
 #include "SceneFixture.h"
 

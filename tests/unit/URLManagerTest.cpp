@@ -1,3 +1,4 @@
+// The URL manager: priorities, shared requests, parallel downloads, cache, fallbacks, pacing, redirects.
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 #include "StandinHarness.h"
@@ -10,6 +11,17 @@
 
 #include <sys/time.h>
 #include <utime.h>
+
+// A download kept in (and answered from, after a failure) a cache file.
+static CCURLRequestDesc cachedIn(const char *url, const char *cacheFile, int priority)
+{
+    CCURLRequestDesc request;
+    request.url = url;
+    request.cacheFile = cacheFile;
+    request.cacheLife = -1;
+    request.priority = priority;
+    return request;
+}
 
 namespace
 {
@@ -128,8 +140,13 @@ TEST_F(URLManagerTest, AFreshCacheFileAnswersAtOnceAndAStaleOneIsDownloadedAgain
         const QString file = QString("cache/api/%1.txt").arg(QString(c.name).replace(' ', '_'));
         writeAgedCache(file, "cached body", c.age);
         const QByteArray url = server.base() + "/" + QByteArray(c.name).replace(' ', '_');
-        urls()->requestURL(url.constData(), new RecordingURLCallback(results, c.name), 0, qPrintable(file), true,
-                           c.cacheLife, 0.0f);
+        const QByteArray cacheName = file.toLocal8Bit();
+        CCURLRequestDesc request;
+        request.url = url.constData();
+        request.cacheFile = cacheName.constData();
+        request.checkCache = true;
+        request.cacheLife = c.cacheLife;
+        urls()->requestURL(request, new RecordingURLCallback(results, c.name));
         if (c.fromCache)
         {
             ASSERT_EQ(1u, results.size()) << "answered inside the call";
@@ -169,12 +186,12 @@ TEST_F(URLManagerTest, AFailedDownloadFallsBackToACacheFileOfAnyAge)
         return response;
     });
     writeAgedCache("cache/api/old.txt", QByteArray("old contents") + QByteArray(1, '\0'), 86400 * 30);
-    urls()->requestURL((server.base() + "/error").constData(), new RecordingURLCallback(results, "error"), 0,
-                       "cache/api/old.txt", false, -1, 0.0f);
-    urls()->requestURL((server.base() + "/drop").constData(), new RecordingURLCallback(results, "drop"), 1,
-                       "cache/api/old.txt", false, -1, 0.0f);
-    urls()->requestURL((server.base() + "/nothing").constData(), new RecordingURLCallback(results, "nothing"), 0,
-                       "cache/api/none.txt", false, -1, 0.0f);
+    urls()->requestURL(cachedIn((server.base() + "/error").constData(), "cache/api/old.txt", 0),
+                       new RecordingURLCallback(results, "error"));
+    urls()->requestURL(cachedIn((server.base() + "/drop").constData(), "cache/api/old.txt", 1),
+                       new RecordingURLCallback(results, "drop"));
+    urls()->requestURL(cachedIn((server.base() + "/nothing").constData(), "cache/api/none.txt", 0),
+                       new RecordingURLCallback(results, "nothing"));
     ASSERT_TRUE(framesUntil([&] { return results.size() == 3; }));
     for (const auto &result : results)
     {
@@ -287,7 +304,10 @@ TEST_F(URLManagerTest, RedirectsAreFollowedUnlessTheRequestReadsTheLocationItsel
     };
     int status = 0, state = -1;
     std::string location;
-    urls()->requestURL(moved.constData(), new LocationCallback(status, state, location), 0, nullptr, false, 0, 0.0f, false);
+    CCURLRequestDesc unfollowed;
+    unfollowed.url = moved.constData();
+    unfollowed.followRedirects = false;
+    urls()->requestURL(unfollowed, new LocationCallback(status, state, location));
     ASSERT_TRUE(framesUntil([&] { return state != -1; }));
     EXPECT_EQ(CCURLRequest::Succeeded, state);
     EXPECT_EQ(302, status);
@@ -307,8 +327,8 @@ TEST_F(URLManagerTest, AStalledTransferFailsAfterTheInactivityTimeOutAndFreesIts
     urls()->setInactivityTimeout(400);
     writeAgedCache("cache/api/halfway.txt", QByteArray("kept") + QByteArray(1, '\0'), 100);
     urls()->requestURL((server.base() + "/silent").constData(), new RecordingURLCallback(results, "silent"), 0);
-    urls()->requestURL((server.base() + "/halfway").constData(), new RecordingURLCallback(results, "halfway"), 1,
-                       "cache/api/halfway.txt", false, -1, 0.0f);
+    urls()->requestURL(cachedIn((server.base() + "/halfway").constData(), "cache/api/halfway.txt", 1),
+                       new RecordingURLCallback(results, "halfway"));
     ASSERT_TRUE(framesUntil([&] { return results.size() == 2; }, 20000));
     for (const auto &result : results)
     {

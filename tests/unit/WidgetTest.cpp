@@ -1,3 +1,4 @@
+// 2D widgets: gliding, text, sizes, buttons pressed and dragged, widgets taking touches before tiles.
 #include "SceneFixture.h"
 
 #include "Widgets/CCWidgetButton.h"
@@ -266,7 +267,7 @@ TEST_F(WidgetTest, AWidgetOverATileTakesTheMouseAndTheTileBesideItDoesNot)
     frames(3);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{Pressed, 0}, {Released, 77}, {PressEnded, 0}}), calls);
     EXPECT_TRUE(tile->actions.empty());
-    EXPECT_EQ(nullptr, scene->controlsUITouch);
+    EXPECT_EQ(nullptr, scene->gesture().controlsUITouch);
 
     // Beside the button, on the tile: the scene's own touch, which the button leaves alone even
     // when the finger then crosses it.

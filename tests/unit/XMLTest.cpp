@@ -1,3 +1,4 @@
+// The XML reader: attributes, values and names, syntax errors and hostile input.
 #include "Tools/CCXML.h"
 
 #include <gtest/gtest.h>

@@ -85,7 +85,8 @@ bool CCSceneCollideable::shouldCollide(CCSceneCollideable *other, bool initialCa
 void CCSceneCollideable::renderModel(bool alpha)
 {
     CCSceneObject::renderModel(alpha);
-    if (alpha == transparent && gEngine != nullptr && (gEngine->renderFlags & 2) != 0 &&
+    if (alpha == transparent && gEngine != nullptr &&
+        (gEngine->renderFlags & CCEngine::RenderCollisionBoxes) != 0 &&
         (collideableType & COLLISION_ACTIVE) != 0)
     {
         if (!transparent)

@@ -2,7 +2,6 @@
 
 #include "CCEngine.h"
 #include "CCOpenGL.h"
-#include "CCTextShaper.h"
 #include "CCTextureManager.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "CCTextShaper.h"
+#include "CCHostServices.h"
 
 #include <unordered_map>
 #include <unordered_set>

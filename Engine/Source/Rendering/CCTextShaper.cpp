@@ -1,4 +1,4 @@
-#include "CCTextShaper.h"
+#include "CCHostServices.h"
 
 static CCTextShaper *textShaper = nullptr;
 static unsigned shaperGeneration = 0;

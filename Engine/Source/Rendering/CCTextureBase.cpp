@@ -19,6 +19,18 @@ CCTextureBase::~CCTextureBase()
     }
 }
 
+void CCTextureBase::BindGLTexture(unsigned name)
+{
+    if (gEngine != nullptr && gEngine->textureManager != nullptr)
+    {
+        gEngine->textureManager->bindGLTexture(name);
+    }
+    else
+    {
+        glBindTexture(GL_TEXTURE_2D, name);
+    }
+}
+
 bool CCTextureBase::loadAndCreate(const char *path, CCResourceType resourceType, bool mipmap)
 {
     return load(path, resourceType, mipmap) && createGLTexture();

@@ -18,6 +18,12 @@ public:
     // load, then createGLTexture when that worked.
     bool loadAndCreate(const char *path, CCResourceType resourceType, bool mipmap);
 
+protected:
+    // Binds a texture name (0: none) for filling a texture, through the texture manager's bind
+    // cache when an engine runs, so that the cache never thinks another texture is still bound.
+    static void BindGLTexture(unsigned name);
+
+public:
     unsigned glName = 0;
     int imageWidth = 0, imageHeight = 0;
     // The GL storage; texture coordinates scale by image / allocated.

@@ -4,7 +4,7 @@
 #include "CCGlyphAtlas.h"
 #include "CCOpenGL.h"
 #include "CCRenderer.h"
-#include "CCTextShaper.h"
+#include "CCHostServices.h"
 #include "CCTextureManager.h"
 
 // Points the texture coordinates of the next square at a glyph's rectangle in the page.

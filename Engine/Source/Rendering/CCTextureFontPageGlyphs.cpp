@@ -2,7 +2,7 @@
 // needs no GL, kept apart from the drawing.
 #include "CCTextureFontPage.h"
 
-#include "CCTextShaper.h"
+#include "CCHostServices.h"
 
 #include <string.h>
 

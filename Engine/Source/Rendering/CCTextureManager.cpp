@@ -1,12 +1,11 @@
 #include "CCTextureManager.h"
 
 #include "CCEngine.h"
+#include "CCHostServices.h"
 #include "CCOpenGL.h"
 #include "CCRenderer.h"
 #include "Rendering/CCGlyphAtlas.h"
-#include "Rendering/CCTextureDecoder.h"
 #include "Rendering/CCTextureFontPage.h"
-#include "Rendering/CCTexturePNG.h"
 #include "Tools/CCCameraBase.h"
 
 static float engineLifetime()
@@ -125,7 +124,7 @@ int CCTextureManager::assignTextureIndex(const char *filename, CCResourceType re
 
 bool CCTextureManager::loadTexture(CCTextureHandle *handle)
 {
-    CCTexturePNG *texture = new CCTexturePNG();
+    CCTextureBase *texture = CCHostServices::Get().newTexture();
     if (!texture->loadAndCreate(handle->filename.get(), handle->resourceType, handle->mipmap))
     {
         delete texture;
@@ -192,7 +191,7 @@ int CCTextureManager::maxTextureSize()
 {
     if (decoder == nullptr)
     {
-        decoder = CCTextureDecoder::Create();
+        decoder = CCHostServices::Get().newTextureDecoder();
     }
     return decoder->maxTextureSize();
 }
@@ -215,7 +214,7 @@ void CCTextureManager::requestDecode(int index)
     }
     if (decoder == nullptr)
     {
-        decoder = CCTextureDecoder::Create();
+        decoder = CCHostServices::Get().newTextureDecoder();
     }
     handle->decodeBox = handle->displayBox;
     handle->decodeTicket = decoder->decode(path.get(), handle->decodeBox, MaxPictureBytes);

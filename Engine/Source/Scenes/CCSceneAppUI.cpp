@@ -3,7 +3,9 @@
 #include "CCAppManager.h"
 #include "CCEngine.h"
 #include "Objects/CCTile3D.h"
+#include "Objects/CCTile3DButton.h"
 #include "Objects/CCTile3DScrollBar.h"
+#include "Rendering/CCModelText.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCControls.h"
 #include "Tools/CCMathTools.h"
@@ -33,6 +35,7 @@ void CCSceneAppUI::destruct()
     }
     tiles.clear();
     scrollBar = nullptr;
+    refreshTile = nullptr;
     CCSceneBase::destruct();
 }
 
@@ -61,7 +64,7 @@ bool CCSceneAppUI::updateControls(const CCTime &time)
     }
     // Widgets lie over the scene: a touch that is not already working the scene goes to them
     // first, and one they take never reaches the tiles or the camera.
-    if (controlsUITouch == nullptr && handleWidgetsTouch(camera->cameraTouches[0]))
+    if (gestureState.controlsUITouch == nullptr && handleWidgetsTouch(camera->cameraTouches[0]))
     {
         return true;
     }
@@ -81,11 +84,11 @@ bool CCSceneAppUI::handleTouches(const CCScreenTouches &touch1, const CCScreenTo
         {
             return false;
         }
-        if (controlsUITouch == touch1.usingTouch)
+        if (gestureState.controlsUITouch == touch1.usingTouch)
         {
             touchReleased(touch1, touch_lost);
         }
-        if (controlsUITouch != touch2.usingTouch)
+        if (gestureState.controlsUITouch != touch2.usingTouch)
         {
             twoTouchPressed(touch1, touch2);
         }
@@ -94,12 +97,12 @@ bool CCSceneAppUI::handleTouches(const CCScreenTouches &touch1, const CCScreenTo
 
     if (touch2.timeReleased > 0.0f && touchAllowed(touch1))
     {
-        if (controlsUITouch != touch1.usingTouch)
+        if (gestureState.controlsUITouch != touch1.usingTouch)
         {
             touchPressed(touch1);
         }
         float delta[2] = {touch1.delta[0], touch1.delta[1]};
-        if (controlsMoving)
+        if (gestureState.controlsMoving)
         {
             return touchMoving(touch1, delta);
         }
@@ -111,12 +114,12 @@ bool CCSceneAppUI::handleTouches(const CCScreenTouches &touch1, const CCScreenTo
     }
 
     // The tracked touch has ended or left the view.
-    if (controlsUITouch == nullptr)
+    if (gestureState.controlsUITouch == nullptr)
     {
         return false;
     }
     bool result = false;
-    if (controlsUITouch == touch1.lastTouch)
+    if (gestureState.controlsUITouch == touch1.lastTouch)
     {
         result = touchReleased(touch1, touch_released);
     }
@@ -125,8 +128,7 @@ bool CCSceneAppUI::handleTouches(const CCScreenTouches &touch1, const CCScreenTo
         touchReleased(touch1, touch_lost);
     }
     lockCameraView();
-    controlsMoving = false;
-    controlsUITouch = nullptr;
+    gestureState.end();
     return result;
 }
 
@@ -141,8 +143,21 @@ bool CCSceneAppUI::updateCamera(const CCTime &time)
     {
         return false;
     }
-    // A finger on the screen drags the view closely; a coasting or settling view eases.
-    const float speed = (controlsUITouch == nullptr || momentum) ? 1.5f : 20.0f;
+    if (gestures.straighten)
+    {
+        straightenCamera(time);
+    }
+    // A finger on the screen drags the view closely; a coasting or settling view eases, and a
+    // journey goes at its own speed.
+    float speed = 20.0f;
+    if (gestureState.travelSpeed > 0.0f)
+    {
+        speed = gestureState.travelSpeed;
+    }
+    else if (gestureState.controlsUITouch == nullptr || gestureState.momentum)
+    {
+        speed = 1.5f;
+    }
     if (camera->interpolateCamera(time.delta, speed))
     {
         if (scrollBar != nullptr)
@@ -152,10 +167,11 @@ bool CCSceneAppUI::updateCamera(const CCTime &time)
         return true;
     }
 
+    gestureState.travelSpeed = 0.0f;
     bool changed = false;
-    if (momentum)
+    if (gestureState.momentum)
     {
-        momentum = false;
+        gestureState.momentum = false;
         lockCameraView();
         changed = true;
     }
@@ -259,31 +275,31 @@ bool CCSceneAppUI::twoTouchAction(const CCScreenTouches &touch1, const CCScreenT
 
 void CCSceneAppUI::touchPressed(const CCScreenTouches &touch)
 {
-    controlsUITouch = touch.usingTouch;
+    gestureState.track(touch.usingTouch);
 }
 
 void CCSceneAppUI::twoTouchPressed(const CCScreenTouches &, const CCScreenTouches &touch2)
 {
-    controlsUITouch = touch2.usingTouch;
+    gestureState.track(touch2.usingTouch);
 }
 
 bool CCSceneAppUI::touchPressedTiles(const CCScreenTouches &touch)
 {
-    return handleTilesTouch(touch, touch_pressed) == 2;
+    return handleTilesTouch(touch, touch_pressed) == TilesTouch_Taken;
 }
 
 bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delta[2])
 {
     const float travelX = fabsf(touch.totalDelta[0]), travelY = fabsf(touch.totalDelta[1]);
-    if (travelX > CCControls::thresholdX || travelY > CCControls::thresholdY)
+    const bool sidewaysStarts = gestures.drag != CCSceneGestures::Drag_VerticalOnly;
+    if ((sidewaysStarts && travelX > CCControls::thresholdX) || travelY > CCControls::thresholdY)
     {
-        controlsMoving = true;
+        gestureState.startDrag(gestures.drag == CCSceneGestures::Drag_Free ? travelX < travelY : true);
         // The movement made before the threshold was passed is applied at once. The total
         // already holds this frame's movement; adding it to the frame's delta would count that
         // twice and put the content ahead of the finger.
         delta[0] = touch.totalDelta[0];
         delta[1] = touch.totalDelta[1];
-        controlsMovingVertical = travelX < travelY;
         return true;
     }
     return false;
@@ -291,9 +307,9 @@ bool CCSceneAppUI::touchMovementAllowed(const CCScreenTouches &touch, float delt
 
 bool CCSceneAppUI::touchMoving(const CCScreenTouches &touch, const float delta[2])
 {
-    const int result =
-        handleTilesTouch(touch, controlsMovingVertical ? touch_movingVertical : touch_movingHorizontal);
-    if (result == 2)
+    const TilesTouch result = handleTilesTouch(
+        touch, gestureState.controlsMovingVertical ? touch_movingVertical : touch_movingHorizontal);
+    if (result == TilesTouch_Taken)
     {
         return true;
     }
@@ -302,8 +318,15 @@ bool CCSceneAppUI::touchMoving(const CCScreenTouches &touch, const float delta[2
 
 bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
 {
-    const int result = handleTilesTouch(touch, touchAction);
-    if (result == 2)
+    CCTile3DButton *banner = pullBanner(touch.timeHeld);
+    if (banner != nullptr && pullRevealed(banner, true))
+    {
+        refreshing = true;
+        pulledToRefresh();
+        refreshCameraView();
+    }
+    const TilesTouch result = handleTilesTouch(touch, touchAction);
+    if (result == TilesTouch_Taken)
     {
         return true;
     }
@@ -314,11 +337,11 @@ bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
     return false;
 }
 
-int CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
+CCSceneAppUI::TilesTouch CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
 {
     if (camera == nullptr || !camera->project3D(touch.position[0], touch.position[1]))
     {
-        return 0;
+        return TilesTouch_Missed;
     }
     CCTouchLine line;
     line.start = camera->projectionNear;
@@ -354,38 +377,66 @@ int CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction
     }
     if (handled)
     {
-        return 2;
+        return TilesTouch_Taken;
     }
-    return hitObject != nullptr ? 1 : 0;
+    return hitObject != nullptr ? TilesTouch_Hit : TilesTouch_Missed;
 }
 
-bool CCSceneAppUI::touchCameraMoving(const CCScreenTouches &, float x, float y)
+bool CCSceneAppUI::touchCameraMoving(const CCScreenTouches &touch, float x, float y)
+{
+    if (!gestures.cameraFollows)
+    {
+        return false;
+    }
+    const bool vertical = gestureState.controlsMovingVertical;
+    moveCamera(vertical, vertical ? y : x);
+    const CCTile3DButton *banner = vertical ? pullBanner(touch.timeHeld) : nullptr;
+    if (banner != nullptr)
+    {
+        // The banner lights up once letting go would refresh.
+        banner->textModel->setColourAlpha(pullRevealed(banner, false) ? 1.0f : 0.25f, true);
+    }
+    return true;
+}
+
+void CCSceneAppUI::moveCamera(bool vertical, float amount)
 {
     CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
+    if (vertical)
     {
-        if (y != 0.0f)
+        float step = amount * camera->cameraVisibleHeight;
+        // Beyond the limits the view follows at half speed: the rubber band.
+        if (pending.y > sceneTop || pending.y < sceneBottom)
         {
-            float step = y * camera->cameraVisibleHeight;
-            // Beyond the limits the view follows at half speed: the rubber band.
-            if (pending.y > sceneTop || pending.y < sceneBottom)
-            {
-                step *= 0.5f;
-            }
-            pending.y += step;
+            step *= 0.5f;
         }
+        pending.y += step;
     }
-    else if (x != 0.0f)
+    else
     {
-        float step = x * camera->cameraVisibleWidth;
-        if (pending.x < sceneLeft || pending.x > sceneRight)
+        const float inset = gestures.sidewaysLimitsAreEdges ? camera->cameraVisibleWidth * 0.5f : 0.0f;
+        float step = amount * camera->cameraVisibleWidth;
+        if (pending.x < sceneLeft + inset || pending.x > sceneRight - inset)
         {
             step *= 0.5f;
         }
         pending.x -= step;
     }
+    cameraMoved();
     camera->updating = true;
-    return true;
+}
+
+CCTile3DButton *CCSceneAppUI::pullBanner(float timeHeld) const
+{
+    const bool armed = gestures.pullToRefresh && !refreshing && timeHeld > 0.5f;
+    return armed ? refreshTile : nullptr;
+}
+
+bool CCSceneAppUI::pullRevealed(const CCTile3DButton *banner, bool orAt) const
+{
+    const float viewTop = camera->targetLookAtPending.y + camera->cameraVisibleHeight * 0.5f;
+    const float bannerTop = TopEdge(banner);
+    return orAt ? viewTop >= bannerTop : viewTop > bannerTop;
 }
 
 bool CCSceneAppUI::touchCameraZooming(float)
@@ -395,6 +446,10 @@ bool CCSceneAppUI::touchCameraZooming(float)
 
 bool CCSceneAppUI::touchCameraRotating(float x, float y)
 {
+    if (!gestures.cameraFollows)
+    {
+        return false;
+    }
     float rotationY = camera->getRotation().y + x * -180.0f;
     float rotationX = camera->getRotation().x + y * -180.0f;
     CCClampf(rotationY, -45.0f, 45.0f);
@@ -407,47 +462,88 @@ bool CCSceneAppUI::touchCameraRotating(float x, float y)
 
 bool CCSceneAppUI::touchReleaseSwipe(const CCScreenTouches &touch)
 {
+    if (gestures.verticalRelease == CCSceneGestures::Release_None &&
+        gestures.horizontalRelease == CCSceneGestures::Release_None)
+    {
+        return false;
+    }
     if (touch.timeHeld >= 0.5f)
     {
         // A slow release makes no flick.
         return true;
     }
-    CCVector3 &pending = camera->targetLookAtPending;
-    if (controlsMovingVertical)
+    const bool vertical = gestureState.controlsMovingVertical;
+    const float travel = touch.totalDelta[vertical ? 1 : 0];
+    switch (vertical ? gestures.verticalRelease : gestures.horizontalRelease)
     {
-        momentum = true;
+    case CCSceneGestures::Release_Coast:
+    {
         float averageX = 0.0f, averageY = 0.0f;
         CCControls::averageLastDeltas(touch, averageX, averageY);
-        const float height = camera->cameraVisibleHeight;
-        float target = averageY * height * 5.0f + pending.y;
-        if (target > sceneTop)
+        if (vertical)
         {
-            target += (target - sceneTop) * -0.25f;
-            const float limit = sceneTop + height * 0.25f;
-            target = target < limit ? target : limit;
+            coastCamera(averageY);
         }
-        else if (target < sceneBottom)
-        {
-            target += (target - sceneBottom) * -0.25f;
-            const float limit = sceneBottom - height * 0.25f;
-            target = target > limit ? target : limit;
-        }
-        pending.y = target;
+        break;
     }
-    else
-    {
-        // A sideways swipe turns a page.
-        if (touch.totalDelta[0] < -0.1f)
+    case CCSceneGestures::Release_Page:
+        // Against the finger: up the screen is down the content, leftwards is to the right.
+        if (travel < -0.1f)
         {
-            pending.x += camera->cameraVisibleWidth * 0.5f;
+            turnPage(vertical, 1);
         }
-        else if (touch.totalDelta[0] > 0.1f)
+        else if (travel > 0.1f)
         {
-            pending.x -= camera->cameraVisibleWidth * 0.5f;
+            turnPage(vertical, -1);
         }
+        break;
+    case CCSceneGestures::Release_None:
+        break;
     }
     camera->updating = true;
     return true;
+}
+
+void CCSceneAppUI::coastCamera(float speed)
+{
+    gestureState.momentum = true;
+    CCVector3 &pending = camera->targetLookAtPending;
+    const float height = camera->cameraVisibleHeight;
+    float target = speed * height * 5.0f + pending.y;
+    if (target > sceneTop)
+    {
+        target += (target - sceneTop) * -0.25f;
+        const float limit = sceneTop + height * 0.25f;
+        target = target < limit ? target : limit;
+    }
+    else if (target < sceneBottom)
+    {
+        target += (target - sceneBottom) * -0.25f;
+        const float limit = sceneBottom - height * 0.25f;
+        target = target > limit ? target : limit;
+    }
+    pending.y = target;
+    camera->updating = true;
+}
+
+void CCSceneAppUI::turnPage(bool vertical, int pages)
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    if (vertical)
+    {
+        pending.y -= camera->cameraVisibleHeight * 0.5f * static_cast<float>(pages);
+    }
+    else
+    {
+        pending.x += camera->cameraVisibleWidth * 0.5f * static_cast<float>(pages);
+    }
+    camera->updating = true;
+}
+
+void CCSceneAppUI::travelCamera(float speed)
+{
+    gestureState.travelSpeed = speed;
+    camera->updating = true;
 }
 
 void CCSceneAppUI::refreshCameraView()
@@ -457,12 +553,41 @@ void CCSceneAppUI::refreshCameraView()
 
 void CCSceneAppUI::lockCameraView()
 {
-    if (momentum || camera == nullptr)
+    if (gestureState.momentum || camera == nullptr)
     {
+        return;
+    }
+    if (gestures.settle == CCSceneGestures::Settle_Row)
+    {
+        settleOnRow(true);
         return;
     }
     camera->targetLookAtPending.x = 0.0f;
     camera->targetLookAtPending.y = 0.0f;
+    camera->updating = true;
+}
+
+void CCSceneAppUI::settleOnRow(bool keepAboveBottom)
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    pending.x = 0.0f;
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    else
+    {
+        // The banner is a row of its own while it reads "Refreshing".
+        pending.y = lookAtNearestTopEdge(pending.y, refreshing ? refreshTile : nullptr);
+    }
+    if (keepAboveBottom && pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    if (pending.y > sceneTop)
+    {
+        pending.y = sceneTop;
+    }
     camera->updating = true;
 }
 
@@ -474,7 +599,7 @@ void CCSceneAppUI::scrollCameraToTop()
 
 void CCSceneAppUI::straightenCamera(const CCTime &time)
 {
-    if (controlsUITouch != nullptr || camera == nullptr)
+    if (gestureState.controlsUITouch != nullptr || camera == nullptr)
     {
         return;
     }

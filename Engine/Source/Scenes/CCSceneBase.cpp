@@ -6,6 +6,8 @@
 #include "Tools/CCURLManager.h"
 #include "Widgets/CCWidgetButton.h"
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *sceneBaseFile = "../../Engine/Source/Scenes/CCSceneBase.cpp";
 
 CCSceneBase::CCSceneBase() : objects(2048)

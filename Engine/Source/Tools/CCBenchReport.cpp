@@ -2,7 +2,7 @@
 
 #include "CCEngine.h"
 #include "Rendering/CCTextureManager.h"
-#include "Tools/CCDeviceSettings.h"
+#include "CCHostServices.h"
 #include "Tools/CCFileManager.h"
 
 #include <stdio.h>
@@ -122,7 +122,7 @@ void CCBenchReport::Start()
     CCList<CCText *> keys;
     CCList<CCText *> values;
     CCText reportName;
-    if (CCDeviceSettings::ReadGroup(settingsPath.get(), "bench", keys, values))
+    if (CCFileSystem::Get().readSettingsGroup(settingsPath.get(), "bench", keys, values))
     {
         for (int i = 0; i < keys.length; ++i)
         {

@@ -13,6 +13,8 @@ static std::unordered_map<const CCLazyCallback *, int> &lazyCallbacks()
 
 static int nextLazyID = 0;
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *callbacksFile = "../../Engine/Source/Tools/CCCallbacks.cpp";
 
 CCLazyCallback::CCLazyCallback()

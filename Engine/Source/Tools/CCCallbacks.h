@@ -5,6 +5,9 @@
 
 #include "CCBaseTypes.h"
 
+#include <functional>
+#include <utility>
+
 class CCLazyCallback
 {
 public:
@@ -44,6 +47,32 @@ struct CCLazyReference
         }
     }
     bool isActive() const { return CCLazyCallback::isCallbackActive(lazyPointer, lazyID); }
+};
+
+// Work aimed at an object that may be gone by the time it runs (a scene or tile that a press,
+// an animation or a posted job can outlive): the work runs only while the target still exists.
+// A role-named callback is this with its target's type, and each use says only what it does:
+//   using TilePressedCallback = CCWeakCallback<SceneMainMenu>;
+//   tile->releaseCallbacks.add(new TilePressedCallback(this, [](SceneMainMenu &menu) { ... }));
+template <class Target> class CCWeakCallback : public CCLambdaCallback
+{
+public:
+    CCWeakCallback(Target *target, std::function<void(Target &)> work)
+        : target(target), reference(target), work(std::move(work))
+    {
+    }
+    void run() override
+    {
+        if (reference.isActive())
+        {
+            work(*target);
+        }
+    }
+
+private:
+    Target *target;
+    CCLazyReference reference;
+    std::function<void(Target &)> work;
 };
 
 #endif

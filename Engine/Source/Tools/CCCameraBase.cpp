@@ -245,28 +245,7 @@ bool CCCameraBase::project3D(float x, float y)
 {
     if (isScreenCamera())
     {
-        const float orientation = targetOrientation();
-        const float touchX = x, touchY = y;
-        if (orientation == 90.0f)
-        {
-            x = touchY;
-            y = touchX;
-        }
-        else if (orientation == 180.0f)
-        {
-            x = 1.0f - touchX;
-            y = touchY;
-        }
-        else if (orientation == 270.0f)
-        {
-            x = 1.0f - touchY;
-            y = 1.0f - touchX;
-        }
-        else
-        {
-            x = touchX;
-            y = 1.0f - touchY;
-        }
+        CCAppManager::MapToOrientation(x, y);
     }
     else
     {

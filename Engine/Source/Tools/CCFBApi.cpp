@@ -1,10 +1,7 @@
 #include "CCFBApi.h"
 
 #include "CCEngine.h"
-#include "CCFBWebView.h"
-#include "CCGLView.h"
-#include "Rendering/CCTexturePNG.h"
-#include "Tools/CCDeviceCredentialStore.h"
+#include "CCHostServices.h"
 #include "Tools/CCFileManager.h"
 
 #include <stdio.h>
@@ -65,7 +62,7 @@ void CCFBApi::LaunchBrowser(CCLambdaCallback *callback)
     class ThreadCallback : public CCLambdaCallback
     {
     public:
-        void run() override { CCFBWebView::Open(); }
+        void run() override { CCHostServices::Get().openLoginPage(); }
     };
     gEngine->runOnNativeThread(new ThreadCallback());
 }
@@ -76,10 +73,7 @@ void CCFBApi::onBrowserClosed()
     {
         gEngine->skipRender = false;
     }
-    if (gView != nullptr)
-    {
-        gView->show();
-    }
+    CCHostServices::Get().showEngineView();
     if (browserCallback != nullptr && gEngine != nullptr)
     {
         class ThreadCallback : public CCLambdaCallback
@@ -121,7 +115,7 @@ void CCFBApi::Logout()
             CCList<char *> *lines = email.split("\n");
             if (lines->length > 0 && lines->items[0][0] != 0)
             {
-                CCDeviceCredentialStore::DeletePassword(lines->items[0]);
+                CCHostServices::Get().forgetPassword(lines->items[0]);
             }
             delete lines;
         }
@@ -169,7 +163,7 @@ public:
     void run() override
     {
         const char *problem = nullptr;
-        if (reply->state >= CCURLRequest::Succeeded)
+        if (reply->succeeded())
         {
             if (CCFBApi::IsRejectedBody(reply->data.buffer))
             {
@@ -261,15 +255,18 @@ void CCFBApi::AnswerOffline(const char *address, const char *cacheFile, CCURLCal
     delete callback;
 }
 
-void CCFBApi::Request(CCURLCallback *callback, const char *path, int priority, bool forceRefresh, float delay, int limit,
-                      int offset)
+void CCFBApi::Request(CCURLCallback *callback, const CCFBRequest &request)
 {
+    const char *path = request.path;
+    const int priority = request.priority;
+    const int limit = request.limit;
+    const int offset = request.offset;
     CCText address(settings.graphURL);
     address += path;
     CCText cacheFile;
     APICacheFile(cacheFile, path, limit, offset);
 
-    if (!forceRefresh && ProcessCache(address.get(), cacheFile.get(), callback, priority))
+    if (!request.forceRefresh && ProcessCache(address.get(), cacheFile.get(), callback, priority))
     {
         return;
     }
@@ -295,7 +292,13 @@ void CCFBApi::Request(CCURLCallback *callback, const char *path, int priority, b
     {
         printf("CCFBApi::Request %s \n", path);
     }
-    gEngine->urlManager->requestURL(address.get(), new CCFBCallback(callback), priority, cacheFile.get(), false, -1, delay);
+    CCURLRequestDesc download;
+    download.url = address.get();
+    download.priority = priority;
+    download.cacheFile = cacheFile.get();
+    download.cacheLife = -1;
+    download.delay = request.delay;
+    gEngine->urlManager->requestURL(download, new CCFBCallback(callback));
 }
 
 void CCFBApi::RequestURL(CCURLCallback *callback, const char *url, int priority, bool forceRefresh, float delay)
@@ -327,8 +330,13 @@ void CCFBApi::RequestURL(CCURLCallback *callback, const char *url, int priority,
     address += address.find('?') == std::string::npos ? "?" : "&";
     address += "access_token=";
     address += accessToken.get();
-    gEngine->urlManager->requestURL(address.c_str(), new CCFBCallback(callback), priority, cacheFile.get(), false, -1,
-                                    delay);
+    CCURLRequestDesc download;
+    download.url = address.c_str();
+    download.priority = priority;
+    download.cacheFile = cacheFile.get();
+    download.cacheLife = -1;
+    download.delay = delay;
+    gEngine->urlManager->requestURL(download, new CCFBCallback(callback));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,7 +421,7 @@ private:
         // The label alone is not enough: a picture file is never fetched again, so a garbled
         // or cut one stored under its name would stay broken for good.
         return strncasecmp(type, "image/", 6) == 0 && strncasecmp(type, "image/gif", 9) != 0 &&
-               CCTexturePNG::IsPicture(request.data.buffer, request.data.size());
+               CCHostServices::Get().isPicture(request.data.buffer, request.data.size());
     }
 
     // The "Location" as an absolute address: a path alone is taken on the requested host.
@@ -455,7 +463,7 @@ static bool HasCachedPicture(const char *file)
     {
         return false;
     }
-    if (CCTexturePNG::IsPictureFile(file))
+    if (CCHostServices::Get().isPictureFile(file))
     {
         return true;
     }
@@ -483,8 +491,11 @@ void CCFBApi::RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, in
     url += "/picture?access_token=";
     url += accessToken;
     // The redirect is read, not followed: its "Location" is the picture's own address.
-    gEngine->urlManager->requestURL(url.get(), new CCFBPhotoCallback(receiver, "photoHeader", id, file.get()), priority,
-                                    nullptr, false, 0, 0.0f, false);
+    CCURLRequestDesc header;
+    header.url = url.get();
+    header.priority = priority;
+    header.followRedirects = false;
+    gEngine->urlManager->requestURL(header, new CCFBPhotoCallback(receiver, "photoHeader", id, file.get()));
 }
 
 void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const char *url, bool thumbnail, int priority,

@@ -36,6 +36,22 @@ struct CCFBSettings
     int inactivityTimeout = 60;
 };
 
+// A Graph request: the path below the Graph address ("me/friends") and whatever differs from
+// the defaults, set by name.
+struct CCFBRequest
+{
+    const char *path = nullptr;
+    // 0 to 4, as the URL manager takes it.
+    int priority = 0;
+    // Asks the service even when the cache holds the reply.
+    bool forceRefresh = false;
+    // Seconds from now before the download may start.
+    float delay = 0.0f;
+    // The page's size and its first entry; -1 leaves them to the service.
+    int limit = -1;
+    int offset = -1;
+};
+
 class CCFBApi
 {
 public:
@@ -47,8 +63,15 @@ public:
     static void Logout();
     static bool HasCachedLogin();
 
-    static void Request(CCURLCallback *callback, const char *path, int priority = 0, bool forceRefresh = false,
-                        float delay = 0.0f, int limit = -1, int offset = -1);
+    // A Graph request (see CCFBRequest); the callback is owned from here on.
+    static void Request(CCURLCallback *callback, const CCFBRequest &request);
+    static void Request(CCURLCallback *callback, const char *path, int priority = 0)
+    {
+        CCFBRequest request;
+        request.path = path;
+        request.priority = priority;
+        Request(callback, request);
+    }
     static void RequestURL(CCURLCallback *callback, const char *url, int priority = 0, bool forceRefresh = false,
                            float delay = 0.0f);
     static void RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, int priority);

@@ -3,7 +3,7 @@
 // that they can be exercised on their own.
 #include "CCFBApi.h"
 
-#include "Tools/CCDeviceSettings.h"
+#include "CCHostServices.h"
 #include "Tools/CCFileManager.h"
 
 #include <jansson.h>
@@ -116,7 +116,7 @@ static void loadNetworkSettings(const char *path, CCFBSettings &settings)
 {
     CCList<CCText *> keys;
     CCList<CCText *> values;
-    if (CCDeviceSettings::ReadGroup(path, "network", keys, values))
+    if (CCFileSystem::Get().readSettingsGroup(path, "network", keys, values))
     {
         CCFBSettings defaults;
         defaultSettings(defaults);
@@ -161,7 +161,7 @@ void CCFBApi::LoadSettings()
     }
     CCList<CCText *> keys;
     CCList<CCText *> values;
-    if (!CCDeviceSettings::ReadGroup(path.get(), "service", keys, values))
+    if (!CCFileSystem::Get().readSettingsGroup(path.get(), "service", keys, values))
     {
         CCDeleteList(keys);
         CCDeleteList(values);

@@ -1,10 +1,12 @@
 #include "CCFileManager.h"
 
-#include "Tools/CCDeviceFileManager.h"
+#include "CCHostServices.h"
 
 #include <stdio.h>
 #include <string.h>
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *fileManagerFile = "../../Engine/Source/Tools/CCFileManager.cpp";
 
 static CCText rootOverride;
@@ -49,7 +51,7 @@ void CCFileManager::GetResourceRoot(CCText &root)
         return;
     }
     CCText directory;
-    CCDeviceFileManager::ApplicationDirectory(directory);
+    CCFileSystem::Get().applicationDirectory(directory);
     RootFromDirectory(directory.get(), root);
 }
 
@@ -115,9 +117,9 @@ void CCFileManager::FindFolderFacts(const char *programFolder, CCFolderFacts &fa
     RootFromDirectory(programFolder, root);
     CCText resources(root);
     resources += "Resources";
-    facts.rootHasResources = CCDeviceFileManager::IsFolder(resources.get());
-    facts.rootWritable = CCDeviceFileManager::IsWritableFolder(root.get());
-    CCDeviceFileManager::UserFolders(facts.userCache, facts.userConfig);
+    facts.rootHasResources = CCFileSystem::Get().isFolder(resources.get());
+    facts.rootWritable = CCFileSystem::Get().isWritableFolder(root.get());
+    CCFileSystem::Get().userFolders(facts.userCache, facts.userConfig);
 }
 
 void CCFileManager::GetFolders(CCFolders &folders)
@@ -134,7 +136,7 @@ void CCFileManager::GetFolders(CCFolders &folders)
     if (!known)
     {
         CCText directory;
-        CCDeviceFileManager::ApplicationDirectory(directory);
+        CCFileSystem::Get().applicationDirectory(directory);
         CCFolderFacts facts;
         FindFolderFacts(directory.get(), facts);
         DecideFolders(facts, folders);
@@ -274,21 +276,12 @@ int CCFileManager::GetCachedFile(const char *name, CCData &data, bool assertOnFa
 
 int CCFileManager::GetFileData(const char *path, CCData &data, CCResourceType, bool assertOnFail)
 {
-    CCDeviceFileManager file;
-    if (!file.open(path))
+    const int size = CCFileSystem::Get().readFile(path, data);
+    if (size < 0 && assertOnFail)
     {
-        if (assertOnFail)
-        {
-            printf("CCFileManager::GetFileData( %s )\n", path);
-            CCAssert(false, fileManagerFile, 29);
-        }
-        return -1;
+        printf("CCFileManager::GetFileData( %s )\n", path);
+        CCAssert(false, fileManagerFile, 29);
     }
-    const int size = file.size();
-    data.setSize(size);
-    file.read(data.buffer, size);
-    file.close();
-    data.buffer[size] = 0;
     return size;
 }
 
@@ -299,7 +292,7 @@ bool CCFileManager::SaveCachedFile(const char *name, const char *bytes, int leng
     {
         return false;
     }
-    return CCDeviceFileManager::SaveFile(path.get(), bytes, length);
+    return CCFileSystem::Get().saveFile(path.get(), bytes, length);
 }
 
 bool CCFileManager::DoesCachedFileExist(const char *name)
@@ -309,7 +302,7 @@ bool CCFileManager::DoesCachedFileExist(const char *name)
     {
         return false;
     }
-    return CCDeviceFileManager::Exists(path.get());
+    return CCFileSystem::Get().exists(path.get());
 }
 
 bool CCFileManager::DeleteCachedFile(const char *name)
@@ -319,7 +312,7 @@ bool CCFileManager::DeleteCachedFile(const char *name)
     {
         return false;
     }
-    if (!CCDeviceFileManager::Remove(path.get()))
+    if (!CCFileSystem::Get().remove(path.get()))
     {
         printf("CCFileManager::DeleteCachedFile( %s ) : could not remove the file\n", path.get());
         return false;
@@ -335,7 +328,7 @@ bool CCFileManager::EnsureCacheFolders()
     {
         CCText path;
         GetFilePath(path, folder);
-        if (!CCDeviceFileManager::MakeFolder(path.get()))
+        if (!CCFileSystem::Get().makeFolder(path.get()))
         {
             printf("CCFileManager: could not create the folder %s\n", path.get());
             ready = false;

@@ -1,4 +1,4 @@
-#include "CCTextCollator.h"
+#include "CCHostServices.h"
 
 #include <string.h>
 

@@ -1,11 +1,13 @@
 #include "CCURLManager.h"
 
 #include "CCEngine.h"
-#include "Tools/CCDeviceURLManager.h"
+#include "CCHostServices.h"
 #include "Tools/CCFileManager.h"
 
 #include <time.h>
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *urlManagerFile = "../../Engine/Source/Tools/CCURLManager.cpp";
 
 static float engineLifetime()
@@ -61,9 +63,7 @@ const char *CCURLRequest::findHeader(const char *name) const
     return nullptr;
 }
 
-CCURLManager::CCURLManager() : deviceURLManager(new CCDeviceURLManager())
-{
-}
+CCURLManager::CCURLManager() : deviceURLManager(CCHostServices::Get().newDownloader()) {}
 
 CCURLManager::~CCURLManager()
 {
@@ -75,7 +75,7 @@ CCURLManager::~CCURLManager()
 
 void CCURLManager::setInactivityTimeout(int milliseconds)
 {
-    deviceURLManager->inactivityTimeout = milliseconds;
+    deviceURLManager->setInactivityTimeout(milliseconds);
 }
 
 void CCURLManager::insertByPriority(CCURLRequest *request)
@@ -91,9 +91,16 @@ void CCURLManager::insertByPriority(CCURLRequest *request)
     requestQueue.add(request);
 }
 
-void CCURLManager::requestURL(const char *url, CCURLCallback *callback, int priority, const char *cacheFile,
-                              bool checkCache, int cacheLife, float delay, bool followRedirects)
+void CCURLManager::requestURL(const CCURLRequestDesc &description, CCURLCallback *callback)
 {
+    const char *url = description.url;
+    const int priority = description.priority;
+    const char *cacheFile = description.cacheFile;
+    const bool checkCache = description.checkCache;
+    const int cacheLife = description.cacheLife;
+    const float delay = description.delay;
+    const bool followRedirects = description.followRedirects;
+
     CCAssert(priority >= 0 && priority <= 4, urlManagerFile, 200);
     if (priority > 0)
     {
@@ -129,13 +136,15 @@ void CCURLManager::requestURL(const char *url, CCURLCallback *callback, int prio
                 const bool beforeOK = index == requestQueue.length - 1 || requestQueue.items[index + 1]->priority <= priority;
                 if (!(afterOK && beforeOK))
                 {
-                    CCAssert(requestQueue.remove(request), urlManagerFile, 327);
+                    const bool removed = requestQueue.remove(request);
+                    CCAssert(removed, urlManagerFile, 327);
                     insertByPriority(request);
                 }
             }
             else
             {
-                CCAssert(requestQueue.remove(request), urlManagerFile, 291);
+                const bool removed = requestQueue.remove(request);
+                CCAssert(removed, urlManagerFile, 291);
                 requestQueue.add(request);
             }
         }
@@ -174,7 +183,8 @@ void CCURLManager::requestURL(const char *url, CCURLCallback *callback, int prio
         request->cacheChecked = true;
         if (loadFromCache(request, false))
         {
-            CCAssert(requestQueue.remove(request), urlManagerFile, 361);
+            const bool removed = requestQueue.remove(request);
+            CCAssert(removed, urlManagerFile, 361);
             currentRequests.add(request);
             finishURL(request);
         }
@@ -235,7 +245,8 @@ void CCURLManager::updateNativeThread()
             {
                 break;
             }
-            CCAssert(requestQueue.remove(next), urlManagerFile, 78);
+            const bool removed = requestQueue.remove(next);
+            CCAssert(removed, urlManagerFile, 78);
             currentRequests.add(next);
         }
     }
@@ -306,7 +317,8 @@ void CCURLManager::updateEngineThread()
 
 void CCURLManager::finishURL(CCURLRequest *request)
 {
-    CCAssert(currentRequests.remove(request), urlManagerFile, 436);
+    const bool removed = currentRequests.remove(request);
+    CCAssert(removed, urlManagerFile, 436);
 
     if (!request->cacheFile.isEmpty())
     {

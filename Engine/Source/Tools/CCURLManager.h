@@ -7,20 +7,28 @@
 #include "Tools/CCBaseTypes.h"
 
 class CCURLCallback;
-class CCDeviceURLManager;
+class CCDownloader;
 
 class CCURLRequest
 {
 public:
-    // Callers compare with Succeeded, so the order matters.
+    // Every state from Succeeded on has a body to use (HasSucceeded), so the order matters.
+    // Which step sets each one:
     enum RequestState
     {
+        // requestURL, when it queues the request.
         NotStarted = 0,
+        // The downloader, when the native step (updateNativeThread) hands the request to it.
         InFlight = 1,
+        // The downloader, when the transfer fails or the address is no web address.
         Failed = 2,
+        // A callback of the engine step, for a body it cannot use (CCFBApi's: a service error).
         Rejected = 4,
+        // The downloader, when the reply is complete.
         Succeeded = 5,
+        // requestURL itself or the native step, when the cache file answers before the network.
         Cached = 6,
+        // The engine step (updateEngineThread), when an older cache file answers a failure.
         CachedAfterFailure = 7,
     };
 
@@ -28,6 +36,10 @@ public:
     ~CCURLRequest();
     CCURLRequest(const CCURLRequest &) = delete;
     CCURLRequest &operator=(const CCURLRequest &) = delete;
+
+    // Whether the request ended with a body: from the network or from the cache.
+    static bool HasSucceeded(int state) { return state >= Succeeded; }
+    bool succeeded() const { return HasSucceeded(state); }
 
     // The value of the first response header whose name contains the given text (case does
     // not matter: HTTP/2 delivers names in lower case); null when there is none.
@@ -70,6 +82,29 @@ public:
     CCURLRequest *reply = nullptr;
 };
 
+// A download to make: the address and whatever differs from the defaults, set by name:
+//   CCURLRequestDesc request;
+//   request.url = address;
+//   request.cacheFile = file;
+//   gEngine->urlManager->requestURL(request, new DoneCallback());
+struct CCURLRequestDesc
+{
+    const char *url = nullptr;
+    // 0 to 4, highest first; while one above 0 waits, those of priority 0 are held back.
+    int priority = 0;
+    // The cache file (a name below the root) the body is saved to, and answered from when the
+    // download fails; null: none.
+    const char *cacheFile = nullptr;
+    // Answer from the cache file before asking the network, when it is younger than cacheLife
+    // seconds (0: any age).
+    bool checkCache = false;
+    int cacheLife = 0;
+    // Seconds from now before the download may start.
+    float delay = 0.0f;
+    // False: a redirect is answered as it is, its "Location" for the caller to read.
+    bool followRedirects = true;
+};
+
 class CCURLManager
 {
 public:
@@ -78,11 +113,16 @@ public:
     CCURLManager(const CCURLManager &) = delete;
     CCURLManager &operator=(const CCURLManager &) = delete;
 
-    void requestURL(const char *url, CCURLCallback *callback, int priority, const char *cacheFile,
-                    bool checkCache, int cacheLife, float delay, bool followRedirects = true);
+    // The callback (owned from here on, may be null) runs with the finished request, in the
+    // engine step of a later frame; or before requestURL returns, when the request may answer
+    // from its cache file and the file is fresh enough.
+    void requestURL(const CCURLRequestDesc &request, CCURLCallback *callback);
     void requestURL(const char *url, CCURLCallback *callback = nullptr, int priority = 0)
     {
-        requestURL(url, callback, priority, nullptr, false, 0, 0.0f);
+        CCURLRequestDesc request;
+        request.url = url;
+        request.priority = priority;
+        requestURL(request, callback);
     }
 
     void setDomainTimeout(const char *domain, float seconds);
@@ -108,7 +148,8 @@ public:
         bool sent = false;
     };
 
-    CCDeviceURLManager *deviceURLManager = nullptr;
+    // The host's half, which sends the GETs (CCHostServices.h).
+    CCDownloader *deviceURLManager = nullptr;
     CCList<CCURLRequest *> currentRequests;
     CCList<CCURLRequest *> requestQueue;
     bool priorityRequestPending = false;

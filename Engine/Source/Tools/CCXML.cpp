@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+// Assertions here report this name with fixed positions: the numbers are the positions the
+// program has always reported, not lines of this file.
 static const char *xmlFile = "../../Engine/Source/Tools/CCXML.cpp";
 
 // Nesting beyond this is not a data file of ours; it would only exhaust the stack.

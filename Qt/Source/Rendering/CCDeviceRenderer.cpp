@@ -1,7 +1,7 @@
 #include "CCDeviceRenderer.h"
 
 #include "CCGLView.h"
-#include "Tools/CCFileManager.h"
+#include "Engine/Source/Tools/CCFileManager.h"
 
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>

@@ -2,7 +2,7 @@
 #ifndef CCDEVICERENDERER_H
 #define CCDEVICERENDERER_H
 
-#include "Rendering/CCRenderer.h"
+#include "Engine/Source/Rendering/CCRenderer.h"
 
 class CCDeviceRenderer : public CCRenderer
 {

@@ -4,7 +4,7 @@
 #ifndef CCDEVICETEXTSHAPER_H
 #define CCDEVICETEXTSHAPER_H
 
-#include "Rendering/CCTextShaper.h"
+#include "Engine/Source/CCHostServices.h"
 
 #include <QFont>
 #include <QRawFont>

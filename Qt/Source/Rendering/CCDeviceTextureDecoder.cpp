@@ -31,11 +31,6 @@ public:
 };
 } // namespace
 
-CCTextureDecoder *CCTextureDecoder::Create()
-{
-    return new CCDeviceTextureDecoder(CCTexturePNG::MaxTextureSize(), CCTexturePNG::HasBGRAExtension());
-}
-
 int CCDeviceTextureDecoder::WorkerCount()
 {
     return std::clamp(QThread::idealThreadCount() - 1, 1, 2);

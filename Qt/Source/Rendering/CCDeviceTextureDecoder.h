@@ -3,7 +3,7 @@
 #ifndef CCDEVICETEXTUREDECODER_H
 #define CCDEVICETEXTUREDECODER_H
 
-#include "Rendering/CCTextureDecoder.h"
+#include "Engine/Source/CCHostServices.h"
 
 #include <QThreadPool>
 

@@ -1,9 +1,8 @@
 #include "CCTexturePNG.h"
 
-#include "CCEngine.h"
-#include "Rendering/CCOpenGL.h"
-#include "Rendering/CCTextureManager.h"
-#include "Tools/CCFileManager.h"
+#include "Engine/Source/Rendering/CCOpenGL.h"
+#include "Engine/Source/Rendering/CCTextureManager.h"
+#include "Engine/Source/Tools/CCFileManager.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -249,18 +248,10 @@ bool CCTexturePNG::uploadPrepared(const QImage &image, const Upload &upload)
     imageHeight = allocatedHeight = image.height();
     allocatedBytes = allocatedWidth * allocatedHeight * upload.bytesPerPixel;
 
-    CCTextureManager *textureManager = gEngine != nullptr ? gEngine->textureManager : nullptr;
     GLuint name = 0;
     glGenTextures(1, &name);
     glName = name;
-    if (textureManager != nullptr)
-    {
-        textureManager->bindGLTexture(glName);
-    }
-    else
-    {
-        glBindTexture(GL_TEXTURE_2D, glName);
-    }
+    BindGLTexture(glName);
 
     // Errors left by earlier calls are not this upload's.
     while (glGetError() != GL_NO_ERROR)
@@ -274,14 +265,7 @@ bool CCTexturePNG::uploadPrepared(const QImage &image, const Upload &upload)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
-    if (textureManager != nullptr)
-    {
-        textureManager->bindGLTexture(0);
-    }
-    else
-    {
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    BindGLTexture(0);
 
     if (!uploaded)
     {

@@ -2,8 +2,8 @@
 #ifndef CCTEXTUREPNG_H
 #define CCTEXTUREPNG_H
 
-#include "Rendering/CCPictureSize.h"
-#include "Rendering/CCTextureBase.h"
+#include "Engine/Source/Rendering/CCPictureSize.h"
+#include "Engine/Source/Rendering/CCTextureBase.h"
 
 class QImage;
 

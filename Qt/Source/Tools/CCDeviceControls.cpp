@@ -1,5 +1,25 @@
 #include "CCDeviceControls.h"
 
+static CCDeviceControls *currentControls = nullptr;
+
+CCDeviceControls::CCDeviceControls()
+{
+    currentControls = this;
+}
+
+CCDeviceControls::~CCDeviceControls()
+{
+    if (currentControls == this)
+    {
+        currentControls = nullptr;
+    }
+}
+
+CCDeviceControls *CCDeviceControls::Current()
+{
+    return currentControls;
+}
+
 void CCDeviceControls::refreshInUse()
 {
     bool waiting = false;

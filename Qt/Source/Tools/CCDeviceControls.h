@@ -2,7 +2,7 @@
 #ifndef CCDEVICECONTROLS_H
 #define CCDEVICECONTROLS_H
 
-#include "Tools/CCControls.h"
+#include "Engine/Source/Tools/CCControls.h"
 
 // A touch-screen point as the GL view hands it over, in the widget's logical pixels.
 struct CCTouchPoint
@@ -15,6 +15,15 @@ struct CCTouchPoint
 class CCDeviceControls : public CCControls
 {
 public:
+    CCDeviceControls();
+    ~CCDeviceControls() override;
+    CCDeviceControls(const CCDeviceControls &) = delete;
+    CCDeviceControls &operator=(const CCDeviceControls &) = delete;
+
+    // The touch state the engine built last and still has (CCHostServices::newControls), where
+    // the GL view writes its mouse and touch events; null without an engine.
+    static CCDeviceControls *Current();
+
     // The frame's step, then any contact that was waiting for a release to be seen starts.
     void update(const CCTime &time) override;
 

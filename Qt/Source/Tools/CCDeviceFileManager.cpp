@@ -1,5 +1,7 @@
 #include "CCDeviceFileManager.h"
 
+#include "Tools/CCDeviceSettings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,80 +15,45 @@
 
 #include <string>
 
-CCDeviceFileManager::CCDeviceFileManager() : file(new QFile())
+int CCDeviceFileManager::readFile(const char *path, CCData &data)
 {
-}
-
-CCDeviceFileManager::~CCDeviceFileManager()
-{
-    close();
-    delete file;
-}
-
-bool CCDeviceFileManager::open(const char *path)
-{
-    close();
-    file->setFileName(QString::fromUtf8(path));
-    if (QFileInfo(file->fileName()).isDir() || !file->open(QIODevice::ReadOnly))
+    QFile file(QString::fromUtf8(path));
+    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly))
     {
-        return false;
+        return -1;
     }
-    isOpen = true;
-    file->seek(0);
-    const qint64 bytes = file->size();
+    const qint64 bytes = file.size();
     // The engine's sizes are ints; anything larger cannot be held and is treated as unreadable.
     if (bytes > 0x7ffffffe)
     {
-        close();
-        return false;
+        return -1;
     }
-    fileSize = static_cast<int>(bytes);
-    position = 0;
-    return true;
-}
-
-int CCDeviceFileManager::read(char *destination, int count)
-{
-    const qint64 arrived = file->read(destination, count);
-    CCAssert(arrived == count, "../Source/Tools/CCDeviceFileManager.cpp", 56);
-    position += static_cast<int>(arrived);
+    const int size = static_cast<int>(bytes);
+    data.setSize(size);
+    const qint64 arrived = file.read(data.buffer, size);
+    // A fixed name and position, the ones the program has always reported, not this line.
+    CCAssert(arrived == size, "../Source/Tools/CCDeviceFileManager.cpp", 56);
     if (arrived == 0)
     {
         printf("File::Read(...) : WARNING! Error reading. Code %i\n", 0);
     }
-    return static_cast<int>(arrived);
+    data.buffer[size] = 0;
+    return size;
 }
 
-void CCDeviceFileManager::seek(int offset)
+bool CCDeviceFileManager::readSettingsGroup(const char *path, const char *group, CCList<CCText *> &keys,
+                                            CCList<CCText *> &values)
 {
-    file->seek(offset);
-    position = offset;
+    return CCDeviceSettings::ReadGroup(path, group, keys, values);
 }
 
-void CCDeviceFileManager::seekRelative(int offset)
-{
-    position += offset;
-    file->seek(position);
-}
-
-void CCDeviceFileManager::close()
-{
-    if (isOpen)
-    {
-        file->close();
-        isOpen = false;
-    }
-    fileSize = 0;
-    position = 0;
-}
-
-void CCDeviceFileManager::ApplicationDirectory(CCText &directory)
+void CCDeviceFileManager::applicationDirectory(CCText &directory)
 {
     const QByteArray path = QCoreApplication::applicationDirPath().toUtf8();
     directory = path.constData();
 }
 
-bool CCDeviceFileManager::SaveFile(const char *path, const char *bytes, int length)
+bool CCDeviceFileManager::saveFile(const char *path, const char *bytes, int length)
 {
     // Written beside the target and renamed over it only once every byte has been taken, so a
     // full disk or a folder that cannot be written leaves the old file as it was. Every write is
@@ -123,17 +90,17 @@ bool CCDeviceFileManager::SaveFile(const char *path, const char *bytes, int leng
     return true;
 }
 
-bool CCDeviceFileManager::Exists(const char *path)
+bool CCDeviceFileManager::exists(const char *path)
 {
     return QFileInfo::exists(QString::fromUtf8(path));
 }
 
-bool CCDeviceFileManager::Remove(const char *path)
+bool CCDeviceFileManager::remove(const char *path)
 {
     return QFile::remove(QString::fromUtf8(path));
 }
 
-bool CCDeviceFileManager::MakeFolder(const char *path)
+bool CCDeviceFileManager::makeFolder(const char *path)
 {
     const QString folder = QString::fromUtf8(path);
     if (QFileInfo(folder).isDir())
@@ -148,17 +115,17 @@ bool CCDeviceFileManager::MakeFolder(const char *path)
     return true;
 }
 
-bool CCDeviceFileManager::IsFolder(const char *path)
+bool CCDeviceFileManager::isFolder(const char *path)
 {
     return QFileInfo(QString::fromUtf8(path)).isDir();
 }
 
-bool CCDeviceFileManager::IsWritableFolder(const char *path)
+bool CCDeviceFileManager::isWritableFolder(const char *path)
 {
-    return IsFolder(path) && access(path, W_OK | X_OK) == 0;
+    return isFolder(path) && access(path, W_OK | X_OK) == 0;
 }
 
-void CCDeviceFileManager::UserFolders(CCText &cache, CCText &config)
+void CCDeviceFileManager::userFolders(CCText &cache, CCText &config)
 {
     cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toUtf8().constData();
     config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8().constData();

@@ -1,46 +1,25 @@
-// The host's file access: one open file for reading, plus whole-file helpers.
+// The host's file access, the engine's file system (CCHostServices.h): whole files read and
+// written, folders made and looked at, and the optional settings file read.
 #ifndef CCDEVICEFILEMANAGER_H
 #define CCDEVICEFILEMANAGER_H
 
-#include "Tools/CCBaseTypes.h"
+#include "Engine/Source/CCHostServices.h"
 
-class QFile;
-
-class CCDeviceFileManager
+class CCDeviceFileManager : public CCFileSystem
 {
 public:
-    CCDeviceFileManager();
-    ~CCDeviceFileManager();
-    CCDeviceFileManager(const CCDeviceFileManager &) = delete;
-    CCDeviceFileManager &operator=(const CCDeviceFileManager &) = delete;
-
-    bool open(const char *path);
-    int read(char *destination, int count);
-    void seek(int offset);
-    void seekRelative(int offset);
-    bool endOfFile() const { return position >= fileSize; }
-    void close();
-    int size() const { return fileSize; }
-
-    // The folder holding the program, with forward slashes and no trailing slash.
-    static void ApplicationDirectory(CCText &directory);
-    static bool SaveFile(const char *path, const char *bytes, int length);
-    static bool Exists(const char *path);
-    static bool Remove(const char *path);
-    // Creates the folder (owner-only access) unless it exists; true when it exists afterwards.
-    static bool MakeFolder(const char *path);
-    static bool IsFolder(const char *path);
-    // Whether this process may create files in the folder (false on a read-only file system).
-    static bool IsWritableFolder(const char *path);
-    // The user's cache and settings folders ($XDG_CACHE_HOME and $XDG_CONFIG_HOME, by default
-    // ~/.cache and ~/.config), without a trailing slash.
-    static void UserFolders(CCText &cache, CCText &config);
-
-private:
-    QFile *file;
-    bool isOpen = false;
-    int fileSize = 0;
-    int position = 0;
+    int readFile(const char *path, CCData &data) override;
+    bool saveFile(const char *path, const char *bytes, int length) override;
+    bool exists(const char *path) override;
+    bool remove(const char *path) override;
+    bool makeFolder(const char *path) override;
+    bool isFolder(const char *path) override;
+    bool isWritableFolder(const char *path) override;
+    void applicationDirectory(CCText &directory) override;
+    // $XDG_CACHE_HOME and $XDG_CONFIG_HOME, by default ~/.cache and ~/.config.
+    void userFolders(CCText &cache, CCText &config) override;
+    bool readSettingsGroup(const char *path, const char *group, CCList<CCText *> &keys,
+                           CCList<CCText *> &values) override;
 };
 
 #endif

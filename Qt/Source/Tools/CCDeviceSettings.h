@@ -2,7 +2,7 @@
 #ifndef CCDEVICESETTINGS_H
 #define CCDEVICESETTINGS_H
 
-#include "Tools/CCBaseTypes.h"
+#include "Engine/Source/Tools/CCBaseTypes.h"
 
 class CCDeviceSettings
 {

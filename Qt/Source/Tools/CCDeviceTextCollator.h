@@ -3,7 +3,7 @@
 #ifndef CCDEVICETEXTCOLLATOR_H
 #define CCDEVICETEXTCOLLATOR_H
 
-#include "Tools/CCTextCollator.h"
+#include "Engine/Source/CCHostServices.h"
 
 #include <QCollator>
 #include <QLocale>

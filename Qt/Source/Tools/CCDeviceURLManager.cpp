@@ -1,6 +1,6 @@
 #include "CCDeviceURLManager.h"
 
-#include "Tools/CCURLManager.h"
+#include "Engine/Source/Tools/CCURLManager.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>

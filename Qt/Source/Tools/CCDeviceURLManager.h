@@ -1,9 +1,9 @@
-// The host half of the URL manager: HTTP GETs through Qt's network access manager and the
-// system's proxy configuration.
+// The host half of the URL manager, the engine's downloader (CCHostServices.h): HTTP GETs
+// through Qt's network access manager and the system's proxy configuration.
 #ifndef CCDEVICEURLMANAGER_H
 #define CCDEVICEURLMANAGER_H
 
-#include "Tools/CCBaseTypes.h"
+#include "Engine/Source/CCHostServices.h"
 
 #include <QHash>
 #include <QObject>
@@ -12,17 +12,16 @@ class CCURLRequest;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-class CCDeviceURLManager : public QObject
+class CCDeviceURLManager : public QObject, public CCDownloader
 {
     Q_OBJECT
 public:
     CCDeviceURLManager();
     ~CCDeviceURLManager() override;
 
-    bool readyToRequest() const { return true; }
-    void processRequest(CCURLRequest *request);
-    // Forgets every request in flight; their replies are dropped when they arrive.
-    void forgetAll();
+    void processRequest(CCURLRequest *request) override;
+    void forgetAll() override;
+    void setInactivityTimeout(int milliseconds) override { inactivityTimeout = milliseconds; }
 
     QNetworkAccessManager *networkManager;
     CCList<CCURLRequest *> requests;

@@ -2,7 +2,8 @@
 // buttons instead of the application's scenes. It reports on standard output where each tile
 // is in the window, when the grid takes touches, and every press and release of a tile, so a
 // test outside the process can drive it with the real mouse.
-#include "CCAppManager.h"
+#include "CCDeviceAppManager.h"
+#include "CCDeviceHostServices.h"
 #include "CCEngine.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
@@ -88,8 +89,9 @@ CCEngine *buildEngine()
 int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
-    CCAppManager::SetEngineFactory(buildEngine);
+    CCDeviceAppManager::SetEngineFactory(buildEngine);
 
     QApplication *application = new QApplication(argc, argv);
     CCMainWindow *window = new CCMainWindow(nullptr);

@@ -1,14 +1,11 @@
-// The engine's door to the host: creating and destroying the engine, the display rotation,
-// and the features only the host can provide. Every feature operation is posted as a job that
-// the host runs at the start of the next frame.
+// The engine's door to the features only the host can provide and to the display rotation.
+// Every feature operation is posted as a job that runs at the start of the next frame on the
+// host side, where it hands copies of its arguments to the host's services (CCHostServices.h).
+// Creating and destroying the engine is the host's own half (CCDeviceAppManager).
 #ifndef CCAPPMANAGER_H
 #define CCAPPMANAGER_H
 
 #include "Tools/CCBaseTypes.h"
-
-class CCEngine;
-class CCGLView;
-class QUrl;
 
 // A listener of the web-page reports: run with its text parameters filled in.
 class CCTextParametersCallback : public CCLambdaCallback
@@ -29,18 +26,6 @@ public:
 class CCAppManager
 {
 public:
-    CCAppManager();
-    ~CCAppManager();
-
-    // Builds the GL view and the engine on the main window's first resize.
-    static void Startup();
-    // Stops and deletes the engine; run once, from the main window's destruction.
-    static void Shutdown();
-    // What Startup builds as the engine: the application's unless a test program that shows
-    // its own scenes puts another in (null restores the application's).
-    typedef CCEngine *(*EngineFactory)();
-    static void SetEngineFactory(EngineFactory factory);
-
     // Host features, posted to the host side.
     static void OpenWebPage(const char *url, bool nativeControls);
     static void CloseWebPage();
@@ -70,20 +55,13 @@ public:
     static void MapToOrientation(float &x, float &y);
 
     // Fraction of the screen height the host keeps below the application's content.
-    static float GetBottomFraction() { return 0.1f; }
+    static float GetBottomFraction();
 
     static void Pause();
     static void Resume();
 
     // Whether an address is one the system browser may be given: http or https with a host.
     static bool IsBrowserAddress(const char *url);
-    // Where browser addresses go; tests put their own opener in. Null restores the system's.
-    typedef bool (*BrowserOpener)(const QUrl &url);
-    static void SetBrowserOpener(BrowserOpener opener);
-
-    CCGLView *glView = nullptr;
-
-    static CCAppManager *instance;
 };
 
 #endif

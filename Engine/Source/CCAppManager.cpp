@@ -1,90 +1,20 @@
 #include "CCAppManager.h"
-#include "Tools/CCControls.h"
 
-#include "CCAppEngine.h"
-#include "CCGLView.h"
-#include "CCMainWindow.h"
+#include "CCEngine.h"
+#include "CCHostServices.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraBase.h"
-#include "Tools/CCFileManager.h"
+#include "Tools/CCControls.h"
 #include "Tools/CCMathTools.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <stdio.h>
 
-CCAppManager *CCAppManager::instance = nullptr;
 CCList<CCTextParametersCallback *> CCAppManager::webPageLoadedCallbacks;
 CCList<CCTextParametersCallback *> CCAppManager::webPageUpdatedCallbacks;
-
-static CCAppManager::EngineFactory engineFactory = nullptr;
 
 static float orientationTarget = 0.0f;
 static float orientationCurrent = 0.0f;
 static int orientationPending = 0;
-
-static bool systemBrowserOpener(const QUrl &url)
-{
-    return QDesktopServices::openUrl(url);
-}
-
-static CCAppManager::BrowserOpener browserOpener = systemBrowserOpener;
-
-CCAppManager::CCAppManager()
-{
-    instance = this;
-}
-
-CCAppManager::~CCAppManager()
-{
-    delete glView;
-    glView = nullptr;
-    if (instance == this)
-    {
-        instance = nullptr;
-    }
-}
-
-void CCAppManager::Startup()
-{
-    // A first start must be able to cache what it downloads.
-    CCFileManager::EnsureCacheFolders();
-
-    instance->glView = new CCGLView(gMainWindow);
-    gEngine = engineFactory != nullptr ? engineFactory() : new CCAppEngine();
-    gMainWindow->addChild(instance->glView);
-}
-
-void CCAppManager::SetEngineFactory(EngineFactory factory)
-{
-    engineFactory = factory;
-}
-
-void CCAppManager::Shutdown()
-{
-    if (gEngine == nullptr)
-    {
-        return;
-    }
-    gEngine->running = false;
-    gEngine->engineThreadRunning = false;
-    gEngine->onShutdown(true);
-
-    // Textures, shader programs and frame buffers are freed as the engine goes: they need
-    // the view's context, even though the event loop has already ended.
-    CCGLView *view = instance != nullptr ? instance->glView : nullptr;
-    if (view != nullptr)
-    {
-        view->makeCurrent();
-    }
-    delete gEngine;
-    gEngine = nullptr;
-    if (view != nullptr)
-    {
-        view->doneCurrent();
-    }
-}
 
 // Posts a host-side job; without an engine there is no frame to run it, so it is dropped.
 static void postToHost(CCLambdaCallback *job)
@@ -103,8 +33,7 @@ void CCAppManager::OpenWebPage(const char *url, bool nativeControls)
     {
     public:
         ThreadCallback(const char *url, bool nativeControls) : url(url), nativeControls(nativeControls) {}
-        // No embedded page on this host.
-        void run() override {}
+        void run() override { CCHostServices::Get().openWebPage(url.get(), nativeControls); }
         CCText url;
         bool nativeControls;
     };
@@ -116,25 +45,14 @@ void CCAppManager::CloseWebPage()
     class ThreadCallback : public CCLambdaCallback
     {
     public:
-        void run() override {}
+        void run() override { CCHostServices::Get().closeWebPage(); }
     };
     postToHost(new ThreadCallback());
 }
 
 bool CCAppManager::IsBrowserAddress(const char *url)
 {
-    if (url == nullptr)
-    {
-        return false;
-    }
-    const QUrl address(QString::fromUtf8(url), QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    return address.isValid() && (scheme == "http" || scheme == "https") && !address.host().isEmpty();
-}
-
-void CCAppManager::SetBrowserOpener(BrowserOpener opener)
-{
-    browserOpener = opener != nullptr ? opener : systemBrowserOpener;
+    return url != nullptr && CCHostServices::Installed() && CCHostServices::Get().isBrowserAddress(url);
 }
 
 void CCAppManager::LaunchWebBrowser(const char *url)
@@ -149,10 +67,11 @@ void CCAppManager::LaunchWebBrowser(const char *url)
             // never a file, a script or another program's scheme.
             if (!IsBrowserAddress(url.get()))
             {
-                printf("CCAppManager::LaunchWebBrowser refused an address that is not http or https: %s\n", url.get());
+                printf("CCAppManager::LaunchWebBrowser refused an address that is not http or https: %s\n",
+                       url.get());
                 return;
             }
-            browserOpener(QUrl(QString::fromUtf8(url.get()), QUrl::StrictMode));
+            CCHostServices::Get().launchWebBrowser(url.get());
         }
         CCText url;
     };
@@ -165,7 +84,7 @@ void CCAppManager::RequestWebPageData(const char *url)
     {
     public:
         explicit ThreadCallback(const char *url) : url(url) {}
-        void run() override { UpdatedWebPageNativeThread(nullptr); }
+        void run() override { CCHostServices::Get().requestWebPageData(url.get()); }
         CCText url;
     };
     postToHost(new ThreadCallback(url));
@@ -177,8 +96,7 @@ void CCAppManager::SetKeyboard(bool show, const char *text)
     {
     public:
         ThreadCallback(bool show, const char *text) : show(show), text(text) {}
-        // No on-screen keyboard on this host.
-        void run() override {}
+        void run() override { CCHostServices::Get().setKeyboard(show, text.get()); }
         bool show;
         CCText text;
     };
@@ -191,8 +109,7 @@ void CCAppManager::ToggleAdverts(bool show)
     {
     public:
         explicit ThreadCallback(bool show) : show(show) {}
-        // No adverts on this host.
-        void run() override {}
+        void run() override { CCHostServices::Get().toggleAdverts(show); }
         bool show;
     };
     postToHost(new ThreadCallback(show));
@@ -204,8 +121,7 @@ void CCAppManager::startVideoView(const char *file)
     {
     public:
         explicit ThreadCallback(const char *file) : file(file) {}
-        // No video view on this host.
-        void run() override {}
+        void run() override { CCHostServices::Get().startVideoView(file.get()); }
         CCText file;
     };
     postToHost(new ThreadCallback(file));
@@ -216,7 +132,7 @@ void CCAppManager::stopVideoView()
     class ThreadCallback : public CCLambdaCallback
     {
     public:
-        void run() override {}
+        void run() override { CCHostServices::Get().stopVideoView(); }
     };
     postToHost(new ThreadCallback());
 }
@@ -226,7 +142,7 @@ void CCAppManager::startARView()
     class ThreadCallback : public CCLambdaCallback
     {
     public:
-        void run() override {}
+        void run() override { CCHostServices::Get().startARView(); }
     };
     postToHost(new ThreadCallback());
 }
@@ -236,7 +152,7 @@ void CCAppManager::stopARView()
     class ThreadCallback : public CCLambdaCallback
     {
     public:
-        void run() override {}
+        void run() override { CCHostServices::Get().stopARView(); }
     };
     postToHost(new ThreadCallback());
 }
@@ -371,6 +287,17 @@ void CCAppManager::MapToOrientation(float &x, float &y)
         x = inX;
         y = 1.0f - inY;
     }
+}
+
+// Without an embedded page there is no address to report.
+void CCHostServices::requestWebPageData(const char *)
+{
+    CCAppManager::UpdatedWebPageNativeThread(nullptr);
+}
+
+float CCAppManager::GetBottomFraction()
+{
+    return CCHostServices::Installed() ? CCHostServices::Get().bottomFraction() : 0.0f;
 }
 
 void CCAppManager::Pause()

@@ -1,0 +1,99 @@
+#include "CCDeviceHostServices.h"
+
+#include "CCFBWebView.h"
+#include "CCGLView.h"
+#include "Rendering/CCDeviceRenderer.h"
+#include "Rendering/CCDeviceTextureDecoder.h"
+#include "Rendering/CCTexturePNG.h"
+#include "Tools/CCDeviceControls.h"
+#include "Tools/CCDeviceCredentialStore.h"
+#include "Tools/CCDeviceFileManager.h"
+#include "Tools/CCDeviceURLManager.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+static bool systemBrowserOpener(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+static CCDeviceHostServices::BrowserOpener browserOpener = systemBrowserOpener;
+
+void CCDeviceHostServices::Install()
+{
+    static CCDeviceFileManager files;
+    static CCDeviceHostServices services;
+    CCFileSystem::Set(&files);
+    CCHostServices::Set(&services);
+}
+
+void CCDeviceHostServices::SetBrowserOpener(BrowserOpener opener)
+{
+    browserOpener = opener != nullptr ? opener : systemBrowserOpener;
+}
+
+CCRenderer *CCDeviceHostServices::newRenderer()
+{
+    return new CCDeviceRenderer();
+}
+
+CCControls *CCDeviceHostServices::newControls()
+{
+    return new CCDeviceControls();
+}
+
+CCDownloader *CCDeviceHostServices::newDownloader()
+{
+    return new CCDeviceURLManager();
+}
+
+CCTextureBase *CCDeviceHostServices::newTexture()
+{
+    return new CCTexturePNG();
+}
+
+CCTextureDecoder *CCDeviceHostServices::newTextureDecoder()
+{
+    return new CCDeviceTextureDecoder(CCTexturePNG::MaxTextureSize(), CCTexturePNG::HasBGRAExtension());
+}
+
+bool CCDeviceHostServices::isPicture(const char *bytes, int length)
+{
+    return CCTexturePNG::IsPicture(bytes, length);
+}
+
+bool CCDeviceHostServices::isPictureFile(const char *name)
+{
+    return CCTexturePNG::IsPictureFile(name);
+}
+
+void CCDeviceHostServices::openLoginPage()
+{
+    CCFBWebView::Open();
+}
+
+void CCDeviceHostServices::showEngineView()
+{
+    if (gView != nullptr)
+    {
+        gView->show();
+    }
+}
+
+void CCDeviceHostServices::forgetPassword(const char *email)
+{
+    CCDeviceCredentialStore::DeletePassword(QString::fromUtf8(email));
+}
+
+bool CCDeviceHostServices::isBrowserAddress(const char *url)
+{
+    const QUrl address(QString::fromUtf8(url), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == "http" || scheme == "https") && !address.host().isEmpty();
+}
+
+void CCDeviceHostServices::launchWebBrowser(const char *url)
+{
+    browserOpener(QUrl(QString::fromUtf8(url), QUrl::StrictMode));
+}
