@@ -498,6 +498,24 @@ bool offlineOffered(const QImage &shot)
     return qRed(pale) > 150 && qGreen(pale) > 160 && qBlue(pale) > 190;
 }
 
+// Starts the program in root and logs in offline: "Login" fails at once (nothing listens at
+// the service's address), then "Login Offline" opens the cached list.
+bool startOffline(Run &run, const QString &root, QString *error)
+{
+    if (!run.start(root + QStringLiteral("/glimmerbox"), {}, QStringLiteral("Glimmerbox")))
+    {
+        *error = QStringLiteral("the program's window did not appear");
+        return false;
+    }
+    if (!waitFor([&] { return loginScreen(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 418)) ||
+        !waitFor([&] { return offlineOffered(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 499)))
+    {
+        *error = QStringLiteral("the login screen did not offer \"Login Offline\"");
+        return false;
+    }
+    return true;
+}
+
 RunResult runProgram(const QString &root, int friends, const QString &display,
                      const Options &options, const QString &profileData)
 {
@@ -505,17 +523,8 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
     const QString reportFile = root + QStringLiteral("/bench-report.jsonl");
     QFile::remove(reportFile);
     Run run(display, root + QStringLiteral("/program.out"));
-    if (!run.start(root + QStringLiteral("/glimmerbox"), {}, QStringLiteral("Glimmerbox")))
+    if (!startOffline(run, root, &result.error))
     {
-        result.error = QStringLiteral("the program's window did not appear");
-        return result;
-    }
-    // Offline: "Login" fails at once (nothing listens at the service's address), then "Login
-    // Offline" opens the cached list.
-    if (!waitFor([&] { return loginScreen(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 418)) ||
-        !waitFor([&] { return offlineOffered(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 499)))
-    {
-        result.error = QStringLiteral("the login screen did not offer \"Login Offline\"");
         return result;
     }
     if (!waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("friendsShown")) > 0.0; },
@@ -822,15 +831,8 @@ PhotoRunResult runProgramPhotos(const QString &root, const QString &display)
     const QString reportFile = root + QStringLiteral("/bench-report.jsonl");
     QFile::remove(reportFile);
     Run run(display, root + QStringLiteral("/program.out"));
-    if (!run.start(root + QStringLiteral("/glimmerbox"), {}, QStringLiteral("Glimmerbox")))
+    if (!startOffline(run, root, &result.error))
     {
-        result.error = QStringLiteral("the program's window did not appear");
-        return result;
-    }
-    if (!waitFor([&] { return loginScreen(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 418)) ||
-        !waitFor([&] { return offlineOffered(run.window->shot()); }, 120.0) || !click(*run.window, QPoint(240, 499)))
-    {
-        result.error = QStringLiteral("the login screen did not offer \"Login Offline\"");
         return result;
     }
     if (!waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("friendsShown")) > 0.0; }, 120.0, 500))

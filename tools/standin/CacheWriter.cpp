@@ -39,6 +39,29 @@ constexpr int MaximumKeyLength = 200;
 
 } // namespace
 
+// Saved downloads are the body and one zero byte after it, written whole or not at all.
+static bool saveDownload(const QString &root, const QString &name, const QByteArray &body, QString *error)
+{
+    QSaveFile file(root + '/' + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || file.write("\0", 1) != 1 || !file.commit()) {
+        *error = QStringLiteral("cannot write %1/%2").arg(root, name);
+        return false;
+    }
+    return true;
+}
+
+// The cache is written from what the service itself answers to the client's own requests.
+Reply StandinService::routeGet(Listener &listener, const QString &path, const QString &query)
+{
+    Incoming in;
+    in.listener = &listener;
+    in.method = QStringLiteral("GET");
+    in.path = path;
+    in.query = QUrlQuery(query);
+    in.target = path + (query.isEmpty() ? QString() : '?' + query);
+    return route(in);
+}
+
 bool StandinService::writeCache(const QString &root, QString *error)
 {
     QDir folder(root);
@@ -48,24 +71,8 @@ bool StandinService::writeCache(const QString &root, QString *error)
     }
     const QString token = issueToken(0);
 
-    auto get = [this](Listener &listener, const QString &path, const QString &query) {
-        Incoming in;
-        in.listener = &listener;
-        in.method = QStringLiteral("GET");
-        in.path = path;
-        in.query = QUrlQuery(query);
-        in.target = path + (query.isEmpty() ? QString() : '?' + query);
-        return route(in);
-    };
-    // Saved downloads are the body and one zero byte after it, written whole or not at all.
-    auto save = [&root, error](const QString &name, const QByteArray &body) {
-        QSaveFile file(root + '/' + name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || file.write("\0", 1) != 1 || !file.commit()) {
-            *error = QStringLiteral("cannot write %1/%2").arg(root, name);
-            return false;
-        }
-        return true;
-    };
+    auto get = [this](Listener &listener, const QString &path, const QString &query) { return routeGet(listener, path, query); };
+    auto save = [&root, error](const QString &name, const QByteArray &body) { return saveDownload(root, name, body, error); };
     auto saveReply = [&](const QString &path, int limit) {
         QString query = QStringLiteral("access_token=") + token;
         QString key = path;
@@ -123,23 +130,8 @@ bool StandinService::writeCache(const QString &root, QString *error)
 
 bool StandinService::writeLargePhotoCache(const QString &root, const QString &token, QString *error)
 {
-    auto get = [this](Listener &listener, const QString &path, const QString &query) {
-        Incoming in;
-        in.listener = &listener;
-        in.method = QStringLiteral("GET");
-        in.path = path;
-        in.query = QUrlQuery(query);
-        in.target = path + (query.isEmpty() ? QString() : '?' + query);
-        return route(in);
-    };
-    auto save = [&root, error](const QString &name, const QByteArray &body) {
-        QSaveFile file(root + '/' + name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || file.write("\0", 1) != 1 || !file.commit()) {
-            *error = QStringLiteral("cannot write %1/%2").arg(root, name);
-            return false;
-        }
-        return true;
-    };
+    auto get = [this](Listener &listener, const QString &path, const QString &query) { return routeGet(listener, path, query); };
+    auto save = [&root, error](const QString &name, const QByteArray &body) { return saveDownload(root, name, body, error); };
     const QByteArray tokenText = token.toLatin1();
     const QString domain = serviceDomain() + '/';
     // The pages after the first, under the names the client gives a "next" address: what

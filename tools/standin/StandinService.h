@@ -129,6 +129,8 @@ private:
     TokenState checkToken(const QString &token) const;
 
     Reply route(const Incoming &in);
+    // A GET as the client sends it, answered without the network.
+    Reply routeGet(Listener &listener, const QString &path, const QString &query);
     Reply dialog(const Incoming &in);
     Reply loginForm(const Incoming &in, const QHash<QString, QString> &fields, const QString &error, int status = 200);
     Reply successPage();
