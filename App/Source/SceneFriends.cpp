@@ -14,6 +14,7 @@
 #include "Engine/Source/Tools/CCControls.h"
 #include "Engine/Source/Tools/CCFBApi.h"
 #include "Engine/Source/Tools/CCFileManager.h"
+#include "Engine/Source/Tools/CCInputEvents.h"
 #include "Engine/Source/Tools/CCMathTools.h"
 #include "Engine/Source/Tools/CCURLManager.h"
 
@@ -31,8 +32,7 @@ static const char *friendsFile = "../../App/Source/SceneFriends.cpp";
 
 static bool portrait()
 {
-    const float orientation = CCAppManager::GetOrientationTarget();
-    return orientation == 0.0f || orientation == 180.0f;
+    return !CCAppManager::LandscapeLayout();
 }
 
 // Sizes a tile only when its size changes: the whole grid is laid out again as every few
@@ -535,6 +535,15 @@ bool SceneFriends::closeProfile()
     lockCameraView();
     CCAppManager::ToggleAdverts(true);
     return false;
+}
+
+bool SceneFriends::handleInput(const CCInputEvent &event)
+{
+    if (profileScene != nullptr && !(event.kind == CCInputEvent::Kind_Key && event.key == CCInputEvent::Key_Back))
+    {
+        return false;
+    }
+    return CCSceneAppUI::handleInput(event);
 }
 
 bool SceneFriends::handleBackButton()

@@ -27,6 +27,8 @@ public:
     void destruct() override;
     void deleteLater() override;
     bool handleBackButton() override;
+    // While a profile is open over the list, only the back step is the list's.
+    bool handleInput(const CCInputEvent &event) override;
     bool updateScene(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}

@@ -66,9 +66,27 @@ void SceneLogin::setup()
     button->positionTileBelow(profileTile);
     button->translate(0.0f, -2.0f, 0.0f);
     loginButton = button;
+    enterTile = button;
 
     refreshCameraView();
     lockCameraView();
+}
+
+void SceneLogin::beginOrientationUpdate()
+{
+    CCSceneAppUI::beginOrientationUpdate();
+    if (camera == nullptr || !camera->isScreenCamera())
+    {
+        return;
+    }
+    if (CCAppManager::LandscapeLayout())
+    {
+        camera->setCameraHeight(100.0f, true);
+    }
+    else
+    {
+        camera->setCameraWidth(100.0f, true);
+    }
 }
 
 void SceneLogin::openMainMenu()

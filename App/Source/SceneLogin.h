@@ -20,6 +20,9 @@ public:
     bool updateScene(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     bool touchCameraRotating(float x, float y) override;
+    // In a window wider than tall the camera is fitted to the height instead, so that the
+    // buttons under the profile stay in view.
+    void beginOrientationUpdate() override;
 
     // Run once the login page has closed: on to the main menu, or "Login Offline" offered.
     void logIn();

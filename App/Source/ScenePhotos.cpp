@@ -11,6 +11,7 @@
 #include "Engine/Source/Tools/CCBenchReport.h"
 #include "Engine/Source/Tools/CCCameraAppUI.h"
 #include "Engine/Source/Tools/CCControls.h"
+#include "Engine/Source/Tools/CCInputEvents.h"
 #include "Engine/Source/Tools/CCMathTools.h"
 
 #include <math.h>
@@ -25,8 +26,7 @@ static void leftAlignText(CCTile3DButton *tile, float indent)
 
 int ScenePhotos::Columns()
 {
-    const float orientation = CCAppManager::GetOrientationTarget();
-    return orientation == 0.0f || orientation == 180.0f ? 4 : 6;
+    return CCAppManager::LandscapeLayout() ? 6 : 4;
 }
 
 ScenePhotos::ScenePhotos(SceneMainMenu *mainMenu, float x, float y, float width, float height)
@@ -626,6 +626,86 @@ bool ScenePhotos::touchReleased(const CCScreenTouches &touch, int touchAction)
         return false;
     }
     return CCSceneAppUI::touchReleased(touch, touchAction);
+}
+
+bool ScenePhotos::handleInput(const CCInputEvent &event)
+{
+    if (selectedPhoto == nullptr || camera == nullptr)
+    {
+        photoWheel[0] = photoWheel[1] = 0.0f;
+        return CCSceneAppUI::handleInput(event);
+    }
+    if (event.kind == CCInputEvent::Kind_Wheel)
+    {
+        if (!pointerInView(event) || gesture().controlsUITouch != nullptr)
+        {
+            return false;
+        }
+        if (event.ctrl)
+        {
+            return touchCameraZooming(event.wheelY / CCInputEvent::NotchPixels);
+        }
+        // Content brought down or from the left is the photo before, as under a finger.
+        photoWheel[0] += event.wheelX;
+        photoWheel[1] += event.wheelY;
+        if (fabsf(photoWheel[1]) >= CCInputEvent::NotchPixels)
+        {
+            stepPhoto(photoWheel[1] > 0.0f ? -1 : 1);
+            photoWheel[0] = photoWheel[1] = 0.0f;
+        }
+        else if (fabsf(photoWheel[0]) >= CCInputEvent::SwipePixels)
+        {
+            stepPhoto(photoWheel[0] > 0.0f ? -1 : 1);
+            photoWheel[0] = photoWheel[1] = 0.0f;
+        }
+        return true;
+    }
+    switch (event.key)
+    {
+    case CCInputEvent::Key_Left:
+    case CCInputEvent::Key_Up:
+    case CCInputEvent::Key_PageUp:
+        stepPhoto(-1);
+        return true;
+    case CCInputEvent::Key_Right:
+    case CCInputEvent::Key_Down:
+    case CCInputEvent::Key_PageDown:
+        stepPhoto(1);
+        return true;
+    default:
+        return CCSceneAppUI::handleInput(event);
+    }
+}
+
+void ScenePhotos::stepPhoto(int direction)
+{
+    if (selectedPhoto == nullptr || gesture().controlsUITouch != nullptr)
+    {
+        return;
+    }
+    // Only photos take part in the full view; album covers have no full-size picture.
+    CCList<TilePhoto *> order;
+    int at = -1;
+    for (PhotoSection *section : sections)
+    {
+        for (TilePhoto *tile : section->tiles)
+        {
+            if (tile->sourceURL.isEmpty())
+            {
+                continue;
+            }
+            if (tile == selectedPhoto)
+            {
+                at = order.length;
+            }
+            order.add(tile);
+        }
+    }
+    const int next = at + direction;
+    if (at >= 0 && next >= 0 && next < order.length)
+    {
+        selectPhoto(order.items[next]);
+    }
 }
 
 void ScenePhotos::cameraMoved()

@@ -37,6 +37,9 @@ public:
     void beginOrientationUpdate() override {}
     bool touchMoving(const CCScreenTouches &touch, const float delta[2]) override;
     bool touchReleased(const CCScreenTouches &touch, int touchAction) override;
+    // With a photo in full view, the wheel, a sideways swipe of the touchpad and the arrow keys
+    // move to the previous or next photo; otherwise the page scrolls as every scene does.
+    bool handleInput(const CCInputEvent &event) override;
     void refreshCameraView() override;
     void lockCameraView() override;
     void scrollCameraToTop() override;
@@ -59,6 +62,9 @@ public:
     void hidePhotos();
     void showPhotos();
     void zoomToPhoto(TilePhoto *photo);
+    // The photo before (direction -1) or after (1) the selected one, in the page's order, is
+    // selected; nothing at either end.
+    void stepPhoto(int direction);
     // Makes section hold one tile per entry of list, in its order; tiles of photos that have left
     // the list go to the end of removed, and come back from there when their photo does.
     void reconcileSection(const PhotoList &list, PhotoSection &section, PhotoSection &removed);
@@ -101,6 +107,8 @@ protected:
     void jumpCamera();
 
     CCLazyReference mainMenuReference;
+    // Wheel and touchpad movement in the full view not yet turned into a step, in logical pixels.
+    float photoWheel[2] = {0.0f, 0.0f};
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "TilePhoto.h"
 #include "TileProfile.h"
 #include "Engine/Source/Tools/CCCameraAppUI.h"
+#include "Engine/Source/Tools/CCInputEvents.h"
 
 SceneProfile::SceneProfile(SceneMainMenu *mainMenu, float x, float y, float width, float height)
     : ScenePhotos(mainMenu, x, y, width, height)
@@ -257,6 +258,15 @@ bool SceneProfile::touchAllowed(const CCScreenTouches &touch)
         return false;
     }
     return ScenePhotos::touchAllowed(touch);
+}
+
+bool SceneProfile::handleInput(const CCInputEvent &event)
+{
+    if (albumScene != nullptr)
+    {
+        return false;
+    }
+    return ScenePhotos::handleInput(event);
 }
 
 void SceneProfile::scrollCameraToTop()

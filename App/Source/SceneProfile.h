@@ -18,6 +18,8 @@ public:
 
     void deleteLater() override;
     bool touchAllowed(const CCScreenTouches &touch) override;
+    // While an album is open over the page, the wheel and the keys are the album's.
+    bool handleInput(const CCInputEvent &event) override;
     void scrollCameraToTop() override;
     void reset() override;
     void refreshList() override;

@@ -2,6 +2,7 @@
 
 #include "CCEngine.h"
 #include "CCHostServices.h"
+#include "Rendering/CCRenderer.h"
 #include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraBase.h"
 #include "Tools/CCControls.h"
@@ -257,6 +258,17 @@ void CCAppManager::UpdateOrientation(float delta)
 float CCAppManager::GetOrientationTarget()
 {
     return orientationTarget;
+}
+
+bool CCAppManager::LandscapeLayout()
+{
+    const bool turned = orientationTarget == 90.0f || orientationTarget == 270.0f;
+    const CCRenderer *renderer = gEngine != nullptr ? gEngine->renderer : nullptr;
+    if (renderer == nullptr || renderer->screenWidth <= 0.0f || renderer->screenHeight <= 0.0f)
+    {
+        return turned;
+    }
+    return turned ? renderer->screenHeight > renderer->screenWidth : renderer->screenWidth > renderer->screenHeight;
 }
 
 float CCAppManager::GetOrientationCurrent()

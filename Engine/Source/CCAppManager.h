@@ -51,6 +51,10 @@ public:
     static void UpdateOrientation(float delta);
     static float GetOrientationTarget();
     static float GetOrientationCurrent();
+    // Whether the view, as the user sees it, is wider than tall: a window shaped so, or a screen
+    // turned on its side. The scenes lay themselves out for it (more columns, a narrower strip).
+    // Without a known screen size, the turn alone decides.
+    static bool LandscapeLayout();
     // A point in fractions (origin top left) into the rotated view (origin bottom left).
     static void MapToOrientation(float &x, float &y);
 

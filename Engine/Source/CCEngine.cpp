@@ -13,6 +13,7 @@
 #include "Tools/CCCameraBase.h"
 #include "Tools/CCFBApi.h"
 #include "Tools/CCFileManager.h"
+#include "Tools/CCInputEvents.h"
 #include "Tools/CCOctree.h"
 #include "Tools/CCURLManager.h"
 
@@ -363,6 +364,8 @@ bool CCEngine::updateLoop()
             break;
         }
     }
+    // Wheel and key events go the same way as touches, after them.
+    changed |= CCDispatchInput(*this);
 
     changed |= updaters.length > 0;
     for (int i = 0; i < updaters.length;)

@@ -5,12 +5,16 @@
 #include "Engine/Source/Rendering/CCRenderer.h"
 #include "Engine/Source/Tools/CCCameraBase.h"
 #include "Tools/CCDeviceControls.h"
+#include "Tools/CCDeviceInput.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -51,6 +55,9 @@ void CCGLView::PrepareApplication()
 CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
+    // The keys go to the view: it takes the focus when clicked or tabbed to, and has it from
+    // the start as the window's only control.
+    setFocusPolicy(Qt::StrongFocus);
     touchActive = false;
     gView = this;
     clock.start();
@@ -227,6 +234,7 @@ bool CCGLView::event(QEvent *event)
                 controls->touchEnd(points);
                 touchActive = false;
             }
+            inputArrived();
             return true;
         }
     }
@@ -250,6 +258,7 @@ void CCGLView::mousePressEvent(QMouseEvent *event)
     if (takeMouse(event))
     {
         CCDeviceControls::Current()->mousePress(mouseTouch);
+        inputArrived();
     }
 }
 
@@ -258,6 +267,7 @@ void CCGLView::mouseMoveEvent(QMouseEvent *event)
     if (takeMouse(event))
     {
         CCDeviceControls::Current()->mouseMove(mouseTouch);
+        inputArrived();
     }
 }
 
@@ -266,5 +276,56 @@ void CCGLView::mouseReleaseEvent(QMouseEvent *event)
     if (takeMouse(event))
     {
         CCDeviceControls::Current()->mouseRelease(mouseTouch);
+        inputArrived();
+    }
+}
+
+void CCGLView::wheelEvent(QWheelEvent *event)
+{
+    CCDeviceControls *controls = CCDeviceControls::Current();
+    CCInputEvent input;
+    if (controls == nullptr || !CCDeviceInput::FromWheel(*event, input))
+    {
+        event->ignore();
+        return;
+    }
+    controls->queueInput(input);
+    event->accept();
+    inputArrived();
+}
+
+void CCGLView::showEvent(QShowEvent *event)
+{
+    QOpenGLWidget::showEvent(event);
+    // Shown at the start and again when the login page closes over it: the keys are the view's.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CCGLView::keyPressEvent(QKeyEvent *event)
+{
+    CCDeviceControls *controls = CCDeviceControls::Current();
+    if (controls == nullptr || CCDeviceInput::KeyMeaning(event->key(), event->modifiers()) == CCInputEvent::Key_None)
+    {
+        QOpenGLWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF pointer = mapFromGlobal(QCursor::pos().toPointF());
+    const bool over = rect().contains(pointer.toPoint());
+    CCInputEvent input;
+    if (CCDeviceInput::FromKey(*event, over ? &pointer : nullptr, input))
+    {
+        controls->queueInput(input);
+        inputArrived();
+    }
+}
+
+void CCGLView::inputArrived()
+{
+    // Drawn at once rather than at the idle timer's next turn: the answer to a hand is seen.
+    if (gEngine != nullptr && gEngine->running && !gEngine->paused)
+    {
+        idleTimer.stop();
+        update();
     }
 }

@@ -45,6 +45,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // One engine frame; drawn ones run inside paintGL, the others (draw false: the work only,
@@ -57,6 +60,9 @@ private:
 
     // Stores the mouse position in the mouse touch; false when the mouse is to be ignored.
     bool takeMouse(QMouseEvent *event);
+    // A touch, a click, a wheel or a key has been written into the touch state: the one place
+    // where input asks for a frame.
+    void inputArrived();
 };
 
 extern CCGLView *gView;

@@ -2,6 +2,7 @@
 #include "CCFBWebView.h"
 #include "CCGLView.h"
 #include "CCMainWindow.h"
+#include "CCWindowPlacement.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -51,19 +52,45 @@ int main(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(GLIMMERBOX_APP_ID)));
     CCMainWindow *window = new CCMainWindow(nullptr);
 
+    // Later starts bring back the last run's window, on a screen that is there now; the first
+    // start, and one without screens, places it afresh.
     QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect placement = CCMainWindow::InitialGeometry(screen != nullptr ? screen->geometry().size() : QSize(), screen != nullptr);
-    if (screen != nullptr)
+    QList<QRect> screens;
+    for (QScreen *each : QGuiApplication::screens())
     {
-        window->setGeometry(placement);
+        screens << each->availableGeometry();
+    }
+    const QString placementFile = CCWindowPlacement::FilePath();
+    CCWindowPlacement atStart;
+    if (!screens.isEmpty() && CCWindowPlacement::Read(placementFile, atStart))
+    {
+        window->setGeometry(CCWindowPlacement::Clamp(atStart.geometry, screens));
     }
     else
     {
-        window->resize(placement.size());
+        atStart.geometry = CCMainWindow::InitialGeometry(screen != nullptr ? screen->geometry().size() : QSize(),
+                                                         screen != nullptr);
+        if (screen != nullptr)
+        {
+            window->setGeometry(atStart.geometry);
+        }
+        else
+        {
+            window->resize(atStart.geometry.size());
+        }
     }
 
-    window->show();
+    if (atStart.maximised)
+    {
+        window->showMaximized();
+    }
+    else
+    {
+        window->show();
+    }
     const int result = application->exec();
+    // Closed the normal way: the window is kept as it was left, when that differs.
+    CCWindowPlacement::WriteIfChanged(placementFile, CCWindowPlacement::Of(*window), atStart);
 
     delete window;
     delete application;

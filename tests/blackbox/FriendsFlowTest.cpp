@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace blackbox;
@@ -373,6 +374,155 @@ TEST_F(FriendsFlow, TheTrailLeadsBackToTheListAndTheHeaderToItsTop)
     ASSERT_TRUE(program->click(QPoint(240, listTop / 2)));
     EXPECT_TRUE(program->waitUntil([&] { return showsFirstFriend(program->shot()); }, 30000))
         << "the friends list again";
+}
+
+TEST_F(FriendsFlow, TheWheelScrollsTheListByRowsAndHomeTakesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(toList());
+    ASSERT_TRUE(program->waitUntil([&] { return program->still(QRect(0, listTop, 432, 300)); }, 30000));
+
+    // Three notches down over the list: 180 pixels, 41.7 units, then the view rests with the
+    // row edge nearest that at its top. Above the first friend's row there are the own row and
+    // the banners; the next edge below that row is a full tile further down.
+    const QPoint over = program->screen(listPoint(0, -60));
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())}));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "3", "--delay", "60", "5"}));
+    const double moved = 3 * 60 / listUnit;
+    const double rowTop = firstRow() + 12.5;
+    std::vector<double> edges{0, rowTop, rowTop - 25};
+    for (int banner = 0; banner < bannersBefore(firstFriend()); ++banner)
+    {
+        edges.push_back(-25 - banner * 25 * 0.333);
+    }
+    double rest = 0;
+    for (const double edge : edges)
+    {
+        rest = std::abs(edge + moved) < std::abs(rest + moved) ? edge : rest;
+    }
+    const bool rested = program->waitUntil(
+        [&]
+        {
+            return program->still(QRect(0, listTop, 432, 300)) &&
+                   tileShows(program->shot(), listPoint(-37.5, firstRow() - rest), listUnit,
+                             picture(firstFriend().id));
+        },
+        30000);
+    save("friends-flow-wheel.png");
+    EXPECT_TRUE(rested) << "the first friend's row with the edge at " << rest << " at the top";
+
+    // Home: the top of the list again.
+    ASSERT_TRUE(xdotool({"key", "Home"}));
+    EXPECT_TRUE(program->waitUntil([&] { return showsOwnTile(program->shot()) && showsFirstFriend(program->shot()); },
+                                   30000));
+}
+
+TEST_F(FriendsFlow, KeysTurnThePhotosAndStepBackToTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(toAlbum());
+    const QStringList photos = cachedIDs(root->root(), albumFile());
+    ASSERT_FALSE(photos.isEmpty());
+    ASSERT_TRUE(program->click(gridPoint(firstHeader, 0)));
+    ASSERT_TRUE(program->waitUntil(
+        [&] { return QFile::exists(picture(photos[0])) && fullViewShows(program->shot(), picture(photos[0])); },
+        60000));
+
+    // Right: the next photo, as a swipe would bring it.
+    if (photos.size() >= 2)
+    {
+        ASSERT_TRUE(xdotool({"key", "Right"}));
+        EXPECT_TRUE(program->waitUntil(
+            [&]
+            { return QFile::exists(picture(photos[1])) && fullViewShows(program->shot(), picture(photos[1])); },
+            60000));
+        save("friends-flow-key-right.png");
+    }
+
+    // Escape closes the photo, then the album, then the profile.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(program->waitUntil([&] { return showsAlbum(program->shot()); }, 30000)) << "the album's grid";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(program->waitUntil([&] { return showsProfile(program->shot()); }, 30000)) << "the profile";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    program->pause(1000);
+    ASSERT_TRUE(xdotool({"key", "Home"}));
+    EXPECT_TRUE(program->waitUntil([&] { return showsFirstFriend(program->shot()); }, 30000)) << "the list";
+}
+
+TEST_F(FriendsFlow, F5RefreshesTheListOnceShowingRefreshing)
+{
+    ASSERT_NO_FATAL_FAILURE(toList());
+    const auto friendsRequests = [&]
+    {
+        int count = 0;
+        for (const QJsonValue &entry : http->controlGet(*standin, "log").value("requests").toArray())
+        {
+            count += entry.toObject().value("path").toString().endsWith("/friends") ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = friendsRequests();
+    // The service takes its time, so that the banner can be seen.
+    const QJsonObject fault = http->control(
+        *standin, "faults",
+        QJsonObject{{"pattern", "/friends\\?"}, {"listener", "main"}, {"kind", "delay"}, {"delayMs", 3000}, {"count", 1}});
+    ASSERT_TRUE(fault.value("ok").toBool());
+
+    ASSERT_TRUE(xdotool({"key", "F5"}));
+    // "Refreshing" over the list: the banner, 1.5 banners high, above the own tile.
+    const bool bannerShown = program->waitUntil(
+        [&]
+        {
+            return tileShows(program->shot(), listPoint(-37.5, -12.5 - 25 * 0.333 * 1.5), listUnit,
+                             picture(ownID(root->root())));
+        },
+        10000);
+    save("friends-flow-refreshing.png");
+    EXPECT_TRUE(bannerShown);
+    EXPECT_TRUE(program->waitUntil([&] { return showsFirstFriend(program->shot()); }, 30000));
+    EXPECT_EQ(before + 1, friendsRequests()) << "one refresh";
+}
+
+TEST_F(FriendsFlow, AScreenSizedWindowIsFilledAndARestartKeepsItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(toList());
+    const QString window = QString::number(program->window);
+    ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
+    ASSERT_TRUE(xdotool({"windowsize", window, "1920", "1080"}));
+    ASSERT_TRUE(program->waitUntil([&] { return x11::geometry(program->window) == QRect(0, 0, 1920, 1080); }, 10000));
+
+    // Laid out again for the wide window: the header across the whole top, the trail's bar
+    // across the whole bottom.
+    const auto filled = [](const QImage &shot)
+    {
+        if (shot.size() != QSize(1920, 1080))
+        {
+            return false;
+        }
+        for (const int x : {30, 960, 1890})
+        {
+            const QRgb header = average(shot, QRect(x - 10, 10, 20, 20));
+            if (qBlue(header) < qRed(header) + 40)
+            {
+                return false;
+            }
+        }
+        return close(average(shot, QRect(900, 1060, 20, 10)), average(shot, QRect(1880, 1060, 20, 10)), 24);
+    };
+    const bool laidOut = program->waitUntil(
+        [&] { return program->still(QRect(0, 0, 1920, 1080)) && filled(program->shot()); }, 30000);
+    save("friends-flow-wide.png");
+    EXPECT_TRUE(laidOut);
+    EXPECT_TRUE(program->healthy());
+
+    // Closed and started again: the window is as it was left.
+    program->stop();
+    EXPECT_EQ(0, program->process.exitCode());
+    EXPECT_TRUE(QFile::exists(cached("window.ini")));
+    ASSERT_TRUE(program->start());
+    EXPECT_EQ(QRect(0, 0, 1920, 1080), x11::geometry(program->window));
+    program->stop();
+    // The stages after this one expect the first start's window.
+    QFile::remove(cached("window.ini"));
 }
 
 TEST_F(FriendsFlow, WithoutTheServiceLoginOfflineShowsTheCachedList)

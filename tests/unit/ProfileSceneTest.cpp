@@ -8,6 +8,7 @@
 #include "ScenePhotoAlbum.h"
 #include "SceneProfile.h"
 #include "TilePhoto.h"
+#include "Tools/CCInputEvents.h"
 
 #include <QPointF>
 #include <QUrl>
@@ -592,4 +593,54 @@ TEST_F(ProfileSceneTest, TurnedSidewaysThePageHasSixColumnsAndAPhotoInFullViewSt
     EXPECT_TRUE(profile->back());
     frames(100);
     EXPECT_NEAR(100.0f, profile->camera->cameraVisibleWidth, 1e-2f);
+}
+
+TEST_F(ProfileSceneTest, InFullViewTheArrowsTheWheelAndASidewaysSwipeTurnThePhotosAndEscapeZoomsOut)
+{
+    setTagged({"P1", "P2", "P3", "P4", "P5"});
+    SceneProfile *profile = openProfile(0, 5);
+    const CCList<TilePhoto *> &photos = profile->taggedSection.tiles;
+    profile->selectPhoto(photos.items[0]);
+    frames(60);
+    const auto send = [&](CCInputEvent event)
+    {
+        event.x = 240.0f;
+        event.y = 360.0f;
+        event.pointerKnown = true;
+        controls->queueInput(event);
+        frames(30);
+    };
+    const auto key = [&](CCInputEvent::Key which)
+    {
+        CCInputEvent event;
+        event.key = which;
+        send(event);
+    };
+    const auto wheel = [&](float x, float y)
+    {
+        CCInputEvent event;
+        event.kind = CCInputEvent::Kind_Wheel;
+        event.wheelX = x;
+        event.wheelY = y;
+        send(event);
+    };
+
+    key(CCInputEvent::Key_Right);
+    EXPECT_EQ(photos.items[1], profile->selectedPhoto);
+    wheel(0.0f, -CCInputEvent::NotchPixels);
+    EXPECT_EQ(photos.items[2], profile->selectedPhoto) << "a notch down: the next";
+    // A touchpad swipe to the right, in two parts: the photo before once it has gone far enough.
+    wheel(40.0f, 0.0f);
+    EXPECT_EQ(photos.items[2], profile->selectedPhoto);
+    wheel(40.0f, 0.0f);
+    EXPECT_EQ(photos.items[1], profile->selectedPhoto);
+    key(CCInputEvent::Key_Left);
+    key(CCInputEvent::Key_Left);
+    EXPECT_EQ(photos.items[0], profile->selectedPhoto) << "the first stays";
+    frames(150);
+    EXPECT_NEAR(centreX(photos.items[0]), profile->camera->currentLookAt.x, 1e-2f);
+
+    key(CCInputEvent::Key_Back);
+    EXPECT_EQ(nullptr, profile->selectedPhoto);
+    EXPECT_EQ(profile, friends->profileScene) << "one step: the photo only";
 }

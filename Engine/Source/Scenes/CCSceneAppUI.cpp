@@ -8,6 +8,7 @@
 #include "Rendering/CCModelText.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCControls.h"
+#include "Tools/CCInputEvents.h"
 #include "Tools/CCMathTools.h"
 #include "Tools/CCOctree.h"
 
@@ -36,6 +37,7 @@ void CCSceneAppUI::destruct()
     tiles.clear();
     scrollBar = nullptr;
     refreshTile = nullptr;
+    enterTile = nullptr;
     CCSceneBase::destruct();
 }
 
@@ -146,6 +148,22 @@ bool CCSceneAppUI::updateCamera(const CCTime &time)
     if (gestures.straighten)
     {
         straightenCamera(time);
+    }
+    if (inputSettle > 0.0f)
+    {
+        if (!inputSettleWaiting)
+        {
+            inputSettleWaiting = true;
+        }
+        else
+        {
+            // The clamped frame time: a stall between two notches does not end the wait.
+            inputSettle -= time.delta;
+            if (inputSettle <= 0.0f)
+            {
+                settleAfterInput();
+            }
+        }
     }
     // A finger on the screen drags the view closely; a coasting or settling view eases, and a
     // journey goes at its own speed.
@@ -650,4 +668,190 @@ float CCSceneAppUI::TopEdge(const CCSceneCollideable *item)
 float CCSceneAppUI::BottomEdge(const CCSceneCollideable *item)
 {
     return item->getPosition().y - item->collisionBounds.y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wheel and the keys
+
+bool CCSceneAppUI::pointerInView(const CCInputEvent &event) const
+{
+    return event.pointerKnown && camera != nullptr && event.x >= camera->viewportFractionX &&
+           event.x < camera->viewportFractionX + camera->viewportFractionWidth &&
+           event.y >= camera->viewportFractionY &&
+           event.y < camera->viewportFractionY + camera->viewportFractionHeight;
+}
+
+bool CCSceneAppUI::scrollsByInput() const
+{
+    // While the view is being laid out again its limits are about to change.
+    return camera != nullptr && gestures.cameraFollows && gestureState.controlsUITouch == nullptr &&
+           !cameraNeedsRefresh && sceneTop > sceneBottom;
+}
+
+bool CCSceneAppUI::handleInput(const CCInputEvent &event)
+{
+    if (camera == nullptr || !camera->isScreenCamera())
+    {
+        return false;
+    }
+    // Logical pixels to a share of this view's height.
+    const float perPixel = CCControls::inverseHeight * camera->inverseViewportHeight;
+    if (event.kind == CCInputEvent::Kind_Wheel)
+    {
+        if (!pointerInView(event))
+        {
+            return false;
+        }
+        if (event.ctrl)
+        {
+            return touchCameraZooming(event.wheelY / CCInputEvent::NotchPixels);
+        }
+        if (event.wheelY == 0.0f || !scrollsByInput())
+        {
+            return false;
+        }
+        stepByInput(event.wheelY * perPixel);
+        return true;
+    }
+
+    switch (event.key)
+    {
+    case CCInputEvent::Key_Back:
+        return handleBackButton();
+    case CCInputEvent::Key_Enter:
+        if (enterTile == nullptr)
+        {
+            return false;
+        }
+        enterTile->fireRelease();
+        return true;
+    case CCInputEvent::Key_Refresh:
+        return refreshByInput();
+    case CCInputEvent::Key_Up:
+    case CCInputEvent::Key_Down:
+    case CCInputEvent::Key_PageUp:
+    case CCInputEvent::Key_PageDown:
+    {
+        if (!scrollsByInput())
+        {
+            return false;
+        }
+        const bool page = event.key == CCInputEvent::Key_PageUp || event.key == CCInputEvent::Key_PageDown;
+        const bool up = event.key == CCInputEvent::Key_Up || event.key == CCInputEvent::Key_PageUp;
+        const float amount = page ? PageFraction : CCInputEvent::NotchPixels * perPixel;
+        stepByInput(up ? amount : -amount);
+        return true;
+    }
+    case CCInputEvent::Key_Home:
+    case CCInputEvent::Key_End:
+        if (!scrollsByInput())
+        {
+            return false;
+        }
+        jumpByInput(event.key == CCInputEvent::Key_Home ? sceneTop : sceneBottom);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CCSceneAppUI::stepByInput(float amount)
+{
+    if (inputSettle <= 0.0f)
+    {
+        inputStartY = camera->targetLookAtPending.y;
+    }
+    // A wheel turned while the view coasts takes over from the coast.
+    gestureState.momentum = false;
+    inputSettle = InputSettleDelay;
+    inputSettleWaiting = false;
+    moveCamera(true, amount);
+}
+
+void CCSceneAppUI::jumpByInput(float lookAtY)
+{
+    if (inputSettle <= 0.0f)
+    {
+        inputStartY = camera->targetLookAtPending.y;
+    }
+    gestureState.momentum = false;
+    inputSettle = InputSettleDelay;
+    inputSettleWaiting = false;
+    camera->targetLookAtPending.y = lookAtY;
+    cameraMoved();
+    camera->updating = true;
+}
+
+void CCSceneAppUI::settleAfterInput()
+{
+    inputSettle = 0.0f;
+    inputSettleWaiting = false;
+    CCVector3 &pending = camera->targetLookAtPending;
+    const float moved = pending.y - inputStartY;
+    lockCameraView();
+    if (gestures.settle != CCSceneGestures::Settle_Row || moved == 0.0f)
+    {
+        return;
+    }
+    // However short the steps were, the view rests at least one row further on.
+    const int direction = moved > 0.0f ? 1 : -1;
+    const float tolerance = 0.01f;
+    const bool stayed = direction > 0 ? pending.y <= inputStartY + tolerance : pending.y >= inputStartY - tolerance;
+    if (!stayed)
+    {
+        return;
+    }
+    float next = lookAtNextTopEdge(inputStartY, direction);
+    next = next > sceneTop ? sceneTop : next;
+    next = next < sceneBottom ? sceneBottom : next;
+    if (direction > 0 ? next > inputStartY + tolerance : next < inputStartY - tolerance)
+    {
+        pending.y = next;
+        camera->updating = true;
+    }
+}
+
+float CCSceneAppUI::lookAtNextTopEdge(float lookAtY, int direction) const
+{
+    const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+    const float tolerance = 0.01f;
+    bool found = false;
+    float best = lookAtY;
+    const auto consider = [&](const CCSceneCollideable *item)
+    {
+        const float lookAt = TopEdge(item) - halfVisible;
+        const bool beyond = direction > 0 ? lookAt > lookAtY + tolerance : lookAt < lookAtY - tolerance;
+        if (beyond && (!found || (direction > 0 ? lookAt < best : lookAt > best)))
+        {
+            best = lookAt;
+            found = true;
+        }
+    };
+    if (refreshing && refreshTile != nullptr)
+    {
+        consider(refreshTile);
+    }
+    for (const CCTile3D *tile : tiles)
+    {
+        consider(tile);
+    }
+    return best;
+}
+
+bool CCSceneAppUI::refreshByInput()
+{
+    if (!gestures.pullToRefresh || refreshTile == nullptr || camera == nullptr)
+    {
+        return false;
+    }
+    if (!refreshing)
+    {
+        refreshing = true;
+        pulledToRefresh();
+        refreshCameraView();
+    }
+    // The banner comes into view, as at the end of a pull.
+    camera->targetLookAtPending.y = sceneTop;
+    camera->updating = true;
+    return true;
 }

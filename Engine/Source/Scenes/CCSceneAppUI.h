@@ -13,6 +13,7 @@ class CCTile3D;
 class CCTile3DButton;
 class CCTile3DScrollBar;
 struct CCScreenTouch;
+struct CCInputEvent;
 
 // What the scene's finger is doing. Only CCSceneAppUI changes it; scenes read it through
 // gesture().
@@ -115,6 +116,10 @@ public:
     void render2DForeground(int cameraIndex) override;
     void beginOrientationUpdate() override;
     void finishOrientationUpdate() override;
+    // The wheel scrolls the scene under the pointer, keys the scene on top, through the same
+    // camera moves as a drag: Up, Down, Page Up, Page Down, Home and End scroll, Refresh pulls,
+    // Back is the back step and Enter presses enterTile.
+    bool handleInput(const CCInputEvent &event) override;
 
     // Held, and begun inside this scene's view.
     virtual bool touchAllowed(const CCScreenTouches &touch);
@@ -185,6 +190,13 @@ public:
     // refreshing while its refresh is under way.
     CCTile3DButton *refreshTile = nullptr;
     bool refreshing = false;
+    // The tile the Enter key presses (an object of the scene), or null.
+    CCTile3D *enterTile = nullptr;
+
+    // How long the view waits after the last wheel or key step before it settles.
+    static constexpr float InputSettleDelay = 0.2f;
+    // Page Up and Page Down move the view by this share of its height.
+    static constexpr float PageFraction = 0.9f;
 
 protected:
     // The view has moved by a drag, a wheel or a key (before it is marked for updating).
@@ -196,6 +208,17 @@ protected:
     void straightenCamera(const CCTime &time);
     // The settle of Settle_Row; keepAboveBottom false lets the row go below sceneBottom.
     void settleOnRow(bool keepAboveBottom);
+    // The wheel's pointer lies in this scene's view.
+    bool pointerInView(const CCInputEvent &event) const;
+    // Wheel and keys may scroll the view: it follows drags, no finger holds it and the content is
+    // taller than the view.
+    bool scrollsByInput() const;
+    // A wheel or key step up or down (amount as for moveCamera), or a jump to a look-at height;
+    // the view settles InputSettleDelay after the last one.
+    void stepByInput(float amount);
+    void jumpByInput(float lookAtY);
+    // The refresh a pull would start, from a key: once, with the banner in view.
+    bool refreshByInput();
 
 private:
     // The camera at that position of the engine's list is this scene's own.
@@ -204,6 +227,16 @@ private:
     CCTile3DButton *pullBanner(float timeHeld) const;
     // Whether the view's top has reached the banner's top edge.
     bool pullRevealed(const CCTile3DButton *banner, bool orAt) const;
+
+    // The settle after wheel and key steps: seconds left, and whether the wait has started (it
+    // starts with the frame after a step, so a long frame that brought the step does not count).
+    void settleAfterInput();
+    // The look-at that brings the next top edge beyond lookAtY (direction 1 up, -1 down) to the
+    // top of the view; lookAtY itself when there is none.
+    float lookAtNextTopEdge(float lookAtY, int direction) const;
+    float inputSettle = 0.0f;
+    bool inputSettleWaiting = false;
+    float inputStartY = 0.0f;
 
     CCGestureState gestureState;
 };

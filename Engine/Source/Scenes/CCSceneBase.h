@@ -10,6 +10,7 @@ class CCCameraBase;
 class CCSceneObject;
 class CCSceneCollideable;
 struct CCScreenTouches;
+struct CCInputEvent;
 class CCURLRequest;
 class CCSceneDownloadCallback;
 class CCWidgetBase;
@@ -31,6 +32,8 @@ public:
     virtual bool updateControls(const CCTime &time);
     virtual bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &time);
     virtual bool handleBackButton() { return false; }
+    // A wheel or key event (CCDispatchInput offers it from the top scene down); true when taken.
+    virtual bool handleInput(const CCInputEvent &) { return false; }
     virtual bool updateScene(const CCTime &time);
     virtual bool updateCamera(const CCTime &time);
     virtual bool render(CCCameraBase *camera, int pass, bool alpha);

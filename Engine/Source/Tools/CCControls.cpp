@@ -166,3 +166,21 @@ void CCControls::averageLastDeltas(const CCScreenTouches &touch, float &x, float
     x = sumX / static_cast<float>(taken);
     y = sumY / static_cast<float>(taken);
 }
+
+void CCControls::queueInput(const CCInputEvent &event)
+{
+    CCInputEvent queued = event;
+    if (queued.pointerKnown)
+    {
+        normalise(event.x, event.y, queued.x, queued.y);
+    }
+    CCNativeLockGuard lock;
+    inputQueue.push_back(queued);
+}
+
+void CCControls::takeInput(std::vector<CCInputEvent> &events)
+{
+    CCNativeLockGuard lock;
+    events.clear();
+    events.swap(inputQueue);
+}

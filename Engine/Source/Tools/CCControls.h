@@ -5,6 +5,9 @@
 #define CCCONTROLS_H
 
 #include "Tools/CCBaseTypes.h"
+#include "Tools/CCInputEvents.h"
+
+#include <vector>
 
 struct CCTime;
 
@@ -66,6 +69,13 @@ public:
     // size and the display rotation.
     static void refreshThresholds();
 
+    // Wheel and key events wait here, beside the touches, for the next frame's update; the
+    // pointer position is taken in the host's logical pixels and kept as view fractions.
+    void queueInput(const CCInputEvent &event);
+    // Hands the waiting events over, oldest first, and empties the queue.
+    void takeInput(std::vector<CCInputEvent> &events);
+    bool inputWaiting() const { return !inputQueue.empty(); }
+
     bool inUse = false;
     CCScreenTouches touches[2];
 
@@ -80,6 +90,8 @@ protected:
     void updateTouch(int index, CCScreenTouch *handle);
     void release(CCScreenTouch *handle);
     static void advance(CCScreenTouches &touch, const CCTime &time);
+
+    std::vector<CCInputEvent> inputQueue;
 };
 
 #endif
