@@ -359,6 +359,11 @@ bool SceneFriends::updateCamera(const CCTime &time)
         }
         jumpShowing = -1;
     }
+    else if (!alphabetJump())
+    {
+        // The journey ended elsewhere (a finger took the list).
+        jumpShowing = -1;
+    }
     return moved;
 }
 
@@ -779,12 +784,13 @@ void SceneFriends::alphabetPressed(int index)
     camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - visible * 0.5f;
     lockCameraView();
     // A far letter is not flown to across the whole list: the camera cuts to half a view
-    // short of it, so its rows are in view in the next frame, and glides the rest.
+    // above it and glides down the rest, so that its banner and rows are in view in the next
+    // frame. From below it cuts all the way: any lower, the banner would still be out of view.
     const float target = camera->targetLookAtPending.y;
     const float distance = target - camera->currentLookAt.y;
     if (fabsf(distance) > visible)
     {
-        camera->currentLookAt.y = target + (distance < 0.0f ? 0.5f : -0.5f) * visible;
+        camera->currentLookAt.y = target + (distance < 0.0f ? 0.5f * visible : 0.0f);
         camera->targetLookAt = camera->currentLookAt;
         camera->lookAtInterpolator.setup(&camera->currentLookAt, camera->targetLookAt, true);
     }

@@ -112,6 +112,11 @@ void TileProfile::profileGone()
 {
     profile = nullptr;
     ownsProfile = false;
+    if (tileSquare != nullptr)
+    {
+        delete tileSquare->textureInfo;
+        tileSquare->textureInfo = nullptr;
+    }
 }
 
 void TileProfile::showProfileChange(bool animate)

@@ -472,6 +472,15 @@ TEST_F(FriendsSceneTest, ALetterJumpShowsItsRowsInTheNextFrame)
     EXPECT_GT(CCSceneAppUI::TopEdge(z), lookAtY - view / 2) << "the banner is in view";
     frames(100);
     EXPECT_NEAR(target, friends->camera->currentLookAt.y, 1e-2f) << "and the view ends on it";
+
+    // The same back up the list, to "B".
+    const CCTile3DButton *b = friends->letterBanners.items[1];
+    friends->alphabetPressed(1);
+    frame();
+    const float up = friends->camera->currentLookAt.y;
+    EXPECT_TRUE(rowsHaveTiles(friends, up, view / 2));
+    EXPECT_GT(CCSceneAppUI::TopEdge(b) - b->collisionSize.height, up - view / 2);
+    EXPECT_LT(CCSceneAppUI::TopEdge(b) - b->collisionSize.height, up + view / 2) << "the banner is in view";
 }
 
 TEST_F(FriendsSceneTest, AnOpenProfilesTileSurvivesScrollingAway)
