@@ -298,7 +298,7 @@ struct RunResult
     double startup = -1.0;    // the two together: the program's own time to its list
     double startupRaw = -1.0; // process start to that frame, the login page and its wait included
     double zJump = -1.0;      // the list's first frame to the frame that draws the rows under "Z"
-    double zJumpOwn = -1.0;   // of that, the frame that took the tap on "Z" to that frame
+    double zJumpOwn = -1.0;   // of that, from the driver's tap on "Z" (its reaction to the list left out)
 };
 
 class Run
@@ -546,6 +546,7 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
         result.error = QStringLiteral("the friends list did not fill");
         return result;
     }
+    const double tapped = benchclock::monotonic();
     if (!tapLetter(*run.window, 25) ||
         !waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("zTilesShown")) > 0.0; }, 30.0, 50))
     {
@@ -586,7 +587,7 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
     result.startupRaw = shown - result.report.processStart;
     const double zShown = result.report.markTime(QStringLiteral("zTilesShown"));
     result.zJump = zShown - shown;
-    result.zJumpOwn = zShown - result.report.markTime(QStringLiteral("letterJump"));
+    result.zJumpOwn = zShown - tapped;
     result.ok = true;
     return result;
 }
