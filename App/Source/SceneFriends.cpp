@@ -96,6 +96,13 @@ SceneFriends::~SceneFriends()
 {
     CCDeleteList(friends);
     CCDeleteList(formerFriends);
+    for (int i = 1; i < profiles.length; ++i)
+    {
+        delete profiles.items[i];
+    }
+    profiles.clear();
+    delete retiredProfile;
+    retiredProfile = nullptr;
 }
 
 void SceneFriends::destruct()
@@ -107,6 +114,9 @@ void SceneFriends::destruct()
     }
     alphabetMenu = nullptr;
     CCSceneAppUI::destruct();
+    ownTile = nullptr;
+    friendTiles.clear();
+    spareTiles.clear();
 }
 
 void SceneFriends::deleteLater()
@@ -183,19 +193,21 @@ void SceneFriends::setupUserID(const char *id)
         new ThreadCallback(this, [](SceneFriends &scene) { scene.refreshFBFriends(false); }), 0);
 
     TileProfile *own = new TileProfile(this, 1.0f, id);
-    own->requestProfilePhoto(3);
-    own->bufferInfo(3);
+    own->profile->requestProfilePhoto(3);
+    own->profile->bufferInfo(3);
     auto openOwnProfile = [own](SceneFriends &scene)
     {
         // Nobody to show until the person's information has arrived.
-        if (!own->name.isEmpty())
+        if (own->profile != nullptr && !own->profile->name.isEmpty())
         {
-            scene.openProfile(own);
+            scene.openProfile(own->profile);
         }
     };
     own->releaseCallbacks.add(new TilePressedCallback(this, openOwnProfile));
     tiles.add(own);
-    friendTiles.add(own);
+    ownTile = own;
+    profiles.clear();
+    profiles.add(own->profile);
     // In its corner at once, whatever the friends request brings.
     layoutTiles();
 }
@@ -252,23 +264,41 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     friends.moveTo(previous);
     fresh.moveTo(friends);
 
-    for (int i = friendTiles.length - 1; i >= 1; --i)
+    // The tiles stay for the new list; the people go, but for one whose profile is open and
+    // still shows them: they go when the profile closes.
+    for (int i = friendTiles.length - 1; i >= 0; --i)
     {
         TileProfile *tile = friendTiles.items[i];
-        tiles.remove(tile);
-        if (tile == selectedProfile)
+        if (tile->profile == nullptr || tile->profile != selectedProfile)
         {
-            // Its profile is open and still shows it: it goes when the profile closes.
-            retiredProfile = tile;
+            spareTile(tile);
+        }
+    }
+    for (int i = 1; i < profiles.length; ++i)
+    {
+        ProfileModel *person = profiles.items[i];
+        if (person == selectedProfile)
+        {
+            delete retiredProfile;
+            retiredProfile = person;
+            person->row = -1;
             continue;
         }
-        tile->destruct();
-        delete tile;
+        delete person;
     }
-    friendTiles.length = friendTiles.length > 0 ? 1 : 0;
+    profiles.length = profiles.length > 0 ? 1 : 0;
 
     GraphReplies::SortFriends(friends);
+    for (const FriendData *entry : friends)
+    {
+        ProfileModel *person = new ProfileModel(entry->id.get());
+        person->setName(entry->name.get());
+        profiles.add(person);
+    }
     nextFriendTile = 0;
+    layoutTiles();
+    refreshCameraView();
+    listArriving = true;
 
     // Only a fresh answer tells who has gone: a cached one may be older than the list.
     if (reply->state == CCURLRequest::Succeeded && GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
@@ -290,55 +320,220 @@ bool SceneFriends::updateScene(const CCTime &time)
         }
     }
 
-    // A few friends a frame, so that hundreds fill in without a long frame.
+    // A few friends a frame start their requests, so that hundreds ask without a long frame
+    // and without crowding out the pictures of the rows in view.
     if (nextFriendTile != -1 && profileScene == nullptr)
     {
         for (int made = 0; made < 5 && nextFriendTile < friends.length; ++made, ++nextFriendTile)
         {
-            const FriendData *entry = friends.items[nextFriendTile];
-            TileProfile *tile = new TileProfile(this, 1.0f, entry->id.get());
-            tile->setName(entry->name.get());
-            tile->requestProfilePhoto(1);
-            tile->bufferAlbumPhotos(0, false);
-            tile->bufferTaggedPhotos(0, false);
-            tiles.add(tile);
-            friendTiles.add(tile);
-            tile->releaseCallbacks.add(
-                new TilePressedCallback(this, [tile](SceneFriends &scene) { scene.openProfile(tile); }));
+            ProfileModel *person = profiles.items[nextFriendTile + 1];
+            person->requestProfilePhoto(1);
+            person->bufferAlbumPhotos(0, false);
+            person->bufferTaggedPhotos(0, false);
         }
-        layoutTiles();
-        refreshCameraView();
         photoTimer = 0.25f;
         if (nextFriendTile >= friends.length)
         {
             nextFriendTile = -1;
-            CCBenchReport::Mark("friendsShown");
-            const TileProfile *lowest = friendTiles.length > 0 ? friendTiles.last() : nullptr;
-            if (lowest != nullptr)
-            {
-                sceneBottom = BottomEdge(lowest) + camera->cameraVisibleHeight * 0.5f;
-            }
         }
     }
 
+    updateShownTiles();
+    if (listArriving)
+    {
+        listArriving = false;
+        CCBenchReport::Mark("friendsShown");
+    }
+
     return CCSceneAppUI::updateScene(time);
+}
+
+bool SceneFriends::updateCamera(const CCTime &time)
+{
+    const bool moved = CCSceneAppUI::updateCamera(time);
+    if (jumpShowing >= 0 && jumpShowing < letterBanners.length && viewRowsShown(camera->currentLookAt.y, jumpShowing))
+    {
+        if (jumpShowing == GraphReplies::BannerOf("Z"))
+        {
+            CCBenchReport::Mark("zTilesShown");
+        }
+        jumpShowing = -1;
+    }
+    else if (!alphabetJump())
+    {
+        // The journey ended elsewhere (a finger took the list).
+        jumpShowing = -1;
+    }
+    return moved;
+}
+
+float SceneFriends::tileSize() const
+{
+    return camera->cameraWidth / (portrait() ? 4.0f : 6.0f);
+}
+
+const FriendSlot *SceneFriends::slotOf(const ProfileModel *person) const
+{
+    if (person == nullptr || person->row < 0 || person->row >= static_cast<int>(friendSlots.size()))
+    {
+        return nullptr;
+    }
+    const FriendSlot &slot = friendSlots[static_cast<size_t>(person->row)];
+    const bool listed = slot.kind == FriendSlot::Slot_Person && slot.index < profiles.length &&
+                        profiles.items[slot.index] == person;
+    return listed ? &slot : nullptr;
+}
+
+TileProfile *SceneFriends::takeTile(ProfileModel *person, const FriendSlot &slot)
+{
+    TileProfile *tile = nullptr;
+    if (spareTiles.length > 0)
+    {
+        tile = spareTiles.last();
+        spareTiles.removeAt(spareTiles.length - 1);
+        // Scrolled into view, a row is simply there, facing the viewer.
+        tile->rotationFadeIn();
+        tile->rotation = CCVector3();
+        tile->rotationChanged();
+        tile->setTileColourAlpha(1.0f, false);
+    }
+    else
+    {
+        tile = new TileProfile(this, 1.0f);
+        tile->releaseCallbacks.add(new TilePressedCallback(this,
+                                                           [tile](SceneFriends &scene)
+                                                           {
+                                                               if (tile->profile != nullptr)
+                                                               {
+                                                                   scene.openProfile(tile->profile);
+                                                               }
+                                                           }));
+    }
+    const float size = tileSize();
+    sizeTile(tile, size, size);
+    tile->setPosition(slot.position);
+    tile->bind(person);
+    tile->enabled = true;
+    tile->shouldRender = true;
+    tiles.add(tile);
+    friendTiles.add(tile);
+    return tile;
+}
+
+void SceneFriends::spareTile(TileProfile *tile)
+{
+    tile->unbind();
+    tile->enabled = false;
+    tile->shouldRender = false;
+    tiles.remove(tile);
+    friendTiles.remove(tile);
+    spareTiles.add(tile);
+}
+
+void SceneFriends::updateShownTiles()
+{
+    // The list is hidden behind an open profile: nothing changes under it.
+    if (profileScene != nullptr || camera == nullptr)
+    {
+        return;
+    }
+    const float visible = camera->cameraVisibleHeight;
+    const float margin = visible * 1.5f;
+    const float here = camera->currentLookAt.y, there = camera->targetLookAtPending.y;
+    const auto near = [&](float top, float bottom)
+    {
+        return (top > here - margin && bottom < here + margin) || (top > there - margin && bottom < there + margin);
+    };
+
+    for (int i = friendTiles.length - 1; i >= 0; --i)
+    {
+        TileProfile *tile = friendTiles.items[i];
+        const FriendSlot *slot = slotOf(tile->profile);
+        const bool held = tile->touching || tile->releasePending ||
+                          (tile->profile != nullptr && tile->profile == selectedProfile);
+        if (!held && (slot == nullptr || !near(slot->top(), slot->bottom())))
+        {
+            spareTile(tile);
+        }
+    }
+
+    // The slots' tops and bottoms never rise down the list: the rows near a place are found by
+    // halving, not by a walk over thousands.
+    const auto bindAround = [&](float y)
+    {
+        const float high = y + margin, low = y - margin;
+        size_t first = 0, end = friendSlots.size();
+        while (first < end)
+        {
+            const size_t middle = (first + end) / 2;
+            if (friendSlots[middle].bottom() >= high)
+            {
+                first = middle + 1;
+            }
+            else
+            {
+                end = middle;
+            }
+        }
+        for (size_t i = first; i < friendSlots.size() && friendSlots[i].top() > low; ++i)
+        {
+            const FriendSlot &slot = friendSlots[i];
+            if (slot.kind != FriendSlot::Slot_Person || slot.index >= profiles.length)
+            {
+                continue;
+            }
+            ProfileModel *person = profiles.items[slot.index];
+            if (person->tile == nullptr)
+            {
+                takeTile(person, slot);
+            }
+        }
+    };
+    bindAround(here);
+    if (there != here)
+    {
+        bindAround(there);
+    }
+}
+
+bool SceneFriends::viewRowsShown(float lookAtY, int banner) const
+{
+    const float half = camera->cameraVisibleHeight * 0.5f;
+    const float high = lookAtY + half, low = lookAtY - half;
+    bool bannerInView = false;
+    for (const FriendSlot &slot : friendSlots)
+    {
+        if (slot.bottom() >= high)
+        {
+            continue;
+        }
+        if (slot.top() <= low)
+        {
+            break;
+        }
+        if (slot.kind == FriendSlot::Slot_Banner)
+        {
+            bannerInView = bannerInView || slot.index == banner;
+        }
+        else if (slot.index >= profiles.length || profiles.items[slot.index]->tile == nullptr)
+        {
+            return false;
+        }
+    }
+    return bannerInView;
 }
 
 void SceneFriends::layoutTiles()
 {
     const float width = camera->cameraWidth;
     const float half = width * 0.5f;
-    const float columns = portrait() ? 4.0f : 6.0f;
-    const float size = width / columns;
+    const float size = tileSize();
     const float banner = size * 0.333f;
 
-    for (TileProfile *tile : friendTiles)
+    if (ownTile != nullptr)
     {
-        sizeTile(tile, size, size);
-    }
-    if (friendTiles.length > 0)
-    {
-        friendTiles.items[0]->setPosition(-half + size * 0.5f, -size * 0.5f, 0.0f);
+        sizeTile(ownTile, size, size);
+        ownTile->setPosition(-half + size * 0.5f, -size * 0.5f, 0.0f);
     }
     sizeTile(logoutTile, size, size);
     logoutTile->setPosition(half - size * 0.5f, -size * 0.5f, 0.0f);
@@ -353,16 +548,46 @@ void SceneFriends::layoutTiles()
         letter->setTextHeight(letter->collisionSize.height);
     }
 
+    friendSlots.clear();
+    friendSlots.reserve(static_cast<size_t>(profiles.length + letterBanners.length));
+    const auto addSlot = [&](FriendSlot::Kind kind, int index, float x, float y, float halfHeight)
+    {
+        FriendSlot slot;
+        slot.kind = kind;
+        slot.index = index;
+        slot.position = CCVector3(x, y, 0.0f);
+        slot.halfHeight = halfHeight;
+        if (kind == FriendSlot::Slot_Person)
+        {
+            profiles.items[index]->row = static_cast<int>(friendSlots.size());
+        }
+        else
+        {
+            letterBanners.items[index]->setPosition(slot.position);
+        }
+        friendSlots.push_back(slot);
+    };
+    const auto addBanner = [&](int index, float &y)
+    {
+        const float bannerHalf = letterBanners.items[index]->collisionBounds.y;
+        y -= bannerHalf;
+        addSlot(FriendSlot::Slot_Banner, index, 0.0f, y, bannerHalf);
+        y -= bannerHalf;
+    };
+
     // The grid: a row of tiles after the own one, banners placed as the initials change.
     const float edge = 0.001f;
-    float rowY = friendTiles.length > 0 ? friendTiles.items[0]->getPosition().y : -size * 0.5f;
+    float rowY = -size * 0.5f;
+    if (profiles.length > 0)
+    {
+        addSlot(FriendSlot::Slot_Person, 0, -half + size * 0.5f, rowY, size * 0.5f);
+    }
     float x = -half;
     int nextBanner = 0;
     int lastBanner = -1;
-    for (int i = 1; i < friendTiles.length; ++i)
+    for (int i = 1; i < profiles.length; ++i)
     {
-        TileProfile *tile = friendTiles.items[i];
-        const int initial = tile->banner;
+        const int initial = profiles.items[i]->banner;
         if (nextBanner < letterBanners.length && (lastBanner == -1 || initial != lastBanner))
         {
             // Banners down to this friend's; letters nobody has get an empty one, and a friend
@@ -370,10 +595,7 @@ void SceneFriends::layoutTiles()
             float y = rowY - size * 0.5f;
             while (nextBanner < letterBanners.length)
             {
-                CCTile3DButton *letter = letterBanners.items[nextBanner];
-                y -= letter->collisionBounds.y;
-                letter->setPosition(0.0f, y, 0.0f);
-                y -= letter->collisionBounds.y;
+                addBanner(nextBanner, y);
                 lastBanner = nextBanner++;
                 if (initial == lastBanner)
                 {
@@ -389,30 +611,44 @@ void SceneFriends::layoutTiles()
             centreX = -half + size * 0.5f;
             rowY -= size;
         }
-        tile->setPosition(centreX, rowY, 0.0f);
+        addSlot(FriendSlot::Slot_Person, i, centreX, rowY, size * 0.5f);
         x = centreX + size * 0.5f;
     }
 
     float y = rowY - size * 0.5f;
     for (; nextBanner < letterBanners.length; ++nextBanner)
     {
-        CCTile3DButton *letter = letterBanners.items[nextBanner];
-        y -= letter->collisionBounds.y;
-        letter->setPosition(0.0f, y, 0.0f);
-        y -= letter->collisionBounds.y;
+        addBanner(nextBanner, y);
+    }
+
+    for (TileProfile *tile : friendTiles)
+    {
+        const FriendSlot *slot = slotOf(tile->profile);
+        sizeTile(tile, size, size);
+        if (slot != nullptr)
+        {
+            tile->setPosition(slot->position);
+        }
     }
 }
 
 void SceneFriends::refreshCameraView()
 {
-    const CCSceneCollideable *top = refreshing || friendTiles.length == 0
-                                        ? static_cast<CCSceneCollideable *>(refreshTile)
-                                        : friendTiles.items[0];
-    const CCSceneCollideable *bottom =
-        friendTiles.length > 0 ? static_cast<CCSceneCollideable *>(friendTiles.last()) : tiles.items[0];
+    const CCSceneCollideable *top = refreshing || ownTile == nullptr ? static_cast<CCSceneCollideable *>(refreshTile)
+                                                                     : ownTile;
     const float half = camera->cameraHeight * 0.5f;
     sceneTop = TopEdge(top) - half;
-    sceneBottom = BottomEdge(bottom) + half;
+    // The last friend's row, whether or not a tile shows it.
+    const FriendSlot *last = profiles.length > 1 ? slotOf(profiles.last()) : nullptr;
+    if (last != nullptr)
+    {
+        sceneBottom = last->bottom() + half;
+    }
+    else
+    {
+        const CCSceneCollideable *bottom = ownTile != nullptr ? static_cast<CCSceneCollideable *>(ownTile) : tiles.items[0];
+        sceneBottom = BottomEdge(bottom) + half;
+    }
     if (scrollBar != nullptr)
     {
         scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
@@ -425,8 +661,63 @@ void SceneFriends::lockCameraView()
     {
         return;
     }
-    CCSceneAppUI::lockCameraView();
+    settleOnSlots();
     photoTimer = 0.25f;
+}
+
+void SceneFriends::settleOnSlots()
+{
+    CCVector3 &pending = camera->targetLookAtPending;
+    pending.x = 0.0f;
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    else
+    {
+        // The tile or banner whose top edge is nearest the view's top goes there; the rows
+        // without a tile count as much as those with one.
+        const float halfVisible = camera->cameraVisibleHeight * 0.5f;
+        const float viewTop = pending.y + halfVisible;
+        bool found = false;
+        float nearestTop = 0.0f, nearestDistance = 0.0f;
+        const auto consider = [&](float top)
+        {
+            const float distance = fabsf(top - viewTop);
+            if (!found || distance < nearestDistance)
+            {
+                found = true;
+                nearestTop = top;
+                nearestDistance = distance;
+            }
+        };
+        // The banner is a row of its own while it reads "Refreshing".
+        if (refreshing)
+        {
+            consider(TopEdge(refreshTile));
+        }
+        for (const CCTile3D *tile : tiles)
+        {
+            consider(TopEdge(tile));
+        }
+        for (const FriendSlot &slot : friendSlots)
+        {
+            consider(slot.top());
+        }
+        if (found)
+        {
+            pending.y = nearestTop - halfVisible;
+        }
+    }
+    if (pending.y < sceneBottom)
+    {
+        pending.y = sceneBottom;
+    }
+    if (pending.y > sceneTop)
+    {
+        pending.y = sceneTop;
+    }
+    camera->updating = true;
 }
 
 void SceneFriends::refreshPhotoPriorities()
@@ -439,12 +730,20 @@ void SceneFriends::refreshPhotoPriorities()
     const float lookAtY = camera->targetLookAtPending.y;
     const float halfVisible = camera->cameraVisibleHeight * 0.5f;
     const float low = lookAtY - halfVisible, high = lookAtY + halfVisible;
-    for (TileProfile *tile : friendTiles)
+    // Only the people whose requests have started: the others start theirs in turn.
+    const int started = nextFriendTile == -1 ? profiles.length : nextFriendTile + 1;
+    for (int i = 0; i < started && i < profiles.length; ++i)
     {
-        const float y = tile->getPosition().y;
-        const float reach = tile->collisionBounds.y * 0.9f;
+        ProfileModel *person = profiles.items[i];
+        const FriendSlot *slot = slotOf(person);
+        if (slot == nullptr)
+        {
+            continue;
+        }
+        const float y = slot->position.y;
+        const float reach = slot->halfHeight * 0.9f;
         const bool inView = y + reach > low && y - reach < high;
-        tile->requestProfilePhoto(inView ? 2 : 1);
+        person->requestProfilePhoto(inView ? 2 : 1);
     }
 }
 
@@ -481,19 +780,33 @@ void SceneFriends::scrollCameraToTop()
 void SceneFriends::alphabetPressed(int index)
 {
     CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
-    camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
+    const float visible = camera->cameraVisibleHeight;
+    camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - visible * 0.5f;
     lockCameraView();
+    // A far letter is not flown to across the whole list: the camera cuts to half a view
+    // above it and glides down the rest, so that its banner and rows are in view in the next
+    // frame. From below it cuts all the way: any lower, the banner would still be out of view.
+    const float target = camera->targetLookAtPending.y;
+    const float distance = target - camera->currentLookAt.y;
+    if (fabsf(distance) > visible)
+    {
+        camera->currentLookAt.y = target + (distance < 0.0f ? 0.5f * visible : 0.0f);
+        camera->targetLookAt = camera->currentLookAt;
+        camera->lookAtInterpolator.setup(&camera->currentLookAt, camera->targetLookAt, true);
+    }
     travelCamera(5.0f);
+    jumpShowing = index;
+    CCBenchReport::Mark("letterJump");
 }
 
-void SceneFriends::openProfile(TileProfile *tile)
+void SceneFriends::openProfile(ProfileModel *person)
 {
     CCBenchReport::Mark("profileOpened");
     while (closeProfile())
     {
     }
     hideFriends();
-    selectedProfile = tile;
+    selectedProfile = person;
     if (profileScene != nullptr)
     {
         profileScene->reset();
@@ -506,8 +819,16 @@ void SceneFriends::openProfile(TileProfile *tile)
                              camera->viewportFractionHeight);
         gEngine->addScene(profileScene, -1);
     }
-    profileScene->setProfile(tile);
-    camera->targetLookAtPending = tile->getPosition();
+    profileScene->setProfile(person, tileSize());
+    const FriendSlot *slot = slotOf(person);
+    if (slot != nullptr)
+    {
+        camera->targetLookAtPending = slot->position;
+    }
+    else if (person->tile != nullptr)
+    {
+        camera->targetLookAtPending = person->tile->getPosition();
+    }
     camera->updating = true;
     CCAppManager::ToggleAdverts(false);
 }
@@ -528,8 +849,9 @@ bool SceneFriends::closeProfile()
     selectedProfile = nullptr;
     if (retiredProfile != nullptr)
     {
-        // The closing profile lets go of it in the next frame; the tile lasts that long.
-        retiredProfile->deleteLater();
+        // The closing profile only reaches them through a weak reference; their tile is spared
+        // in the next frame.
+        delete retiredProfile;
         retiredProfile = nullptr;
     }
     lockCameraView();
@@ -559,9 +881,17 @@ bool SceneFriends::handleBackButton()
 
 void SceneFriends::hideFriends()
 {
+    const int started = nextFriendTile == -1 ? profiles.length : nextFriendTile + 1;
+    for (int i = 0; i < started && i < profiles.length; ++i)
+    {
+        profiles.items[i]->requestProfilePhoto(0);
+    }
+    if (ownTile != nullptr)
+    {
+        ownTile->rotationFadeOut(nullptr);
+    }
     for (TileProfile *tile : friendTiles)
     {
-        tile->requestProfilePhoto(0);
         tile->rotationFadeOut(nullptr);
     }
     refreshTile->setTileColourAlpha(0.0f, true);
@@ -586,6 +916,10 @@ void SceneFriends::showFriends()
     for (int i = friendTiles.length - 1; i >= 0; --i)
     {
         friendTiles.items[i]->rotationFadeIn();
+    }
+    if (ownTile != nullptr)
+    {
+        ownTile->rotationFadeIn();
     }
     refreshTile->setTileColourAlpha(0.25f, true);
     refreshTile->textModel->setColourAlpha(refreshing ? 1.0f : 0.25f, true);

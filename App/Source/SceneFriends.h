@@ -2,6 +2,10 @@
 // letter banners A to Z and "#", with a logout button, pull-to-refresh, the A to Z strip beside it and a
 // scroll bar. Tapping a friend opens their profile in place of the list. Friends who have left
 // the friend list since the last refresh are added to "cache/formerFriends.txt".
+//
+// Every friend is a ProfileModel, and the whole list is laid out as slots the moment it
+// arrives; tiles exist only for the rows in view and a view above and below (and around where
+// the camera is going), and are rebound to other friends as the view moves.
 #ifndef SCENEFRIENDS_H
 #define SCENEFRIENDS_H
 
@@ -9,12 +13,35 @@
 #include "SceneAlphabetMenu.h"
 #include "Engine/Source/Scenes/CCSceneAppUI.h"
 
+#include <vector>
+
 class CCTile3DButton;
 class CCURLRequest;
+class ProfileModel;
 class SceneMainMenu;
 class SceneProfile;
 class TileProfile;
 class TileSocial;
+
+// One place in the laid-out list: a letter banner or a person's tile, whether or not a tile is
+// there now.
+struct FriendSlot
+{
+    enum Kind
+    {
+        Slot_Banner,
+        Slot_Person,
+    };
+    Kind kind = Slot_Person;
+    // Into the scene's letterBanners for a banner, into its profiles for a person.
+    int index = 0;
+    // The centre, and the half height of what stands there.
+    CCVector3 position;
+    float halfHeight = 0.0f;
+
+    float top() const { return position.y + halfHeight; }
+    float bottom() const { return position.y - halfHeight; }
+};
 
 class SceneFriends : public CCSceneAppUI, public AlphabetCallback
 {
@@ -30,6 +57,7 @@ public:
     // While a profile is open over the list, only the back step is the list's.
     bool handleInput(const CCInputEvent &event) override;
     bool updateScene(const CCTime &time) override;
+    bool updateCamera(const CCTime &time) override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}
     bool touchAllowed(const CCScreenTouches &touch) override;
@@ -44,10 +72,17 @@ public:
     void friendsDownloaded(const CCURLRequest *reply);
     // One back step: true while the open profile still had something of its own to close.
     bool closeProfile();
-    void openProfile(TileProfile *tile);
+    void openProfile(ProfileModel *person);
     void logout();
 
+    // Lays the whole list out as slots, and puts the banners and the tiles there.
     void layoutTiles();
+    // Gives the rows near the view their tiles, and takes them from rows far from it.
+    void updateShownTiles();
+    // The slot of a person of profiles, or null while the list has none for them.
+    const FriendSlot *slotOf(const ProfileModel *person) const;
+    // The side of a person's tile.
+    float tileSize() const;
     void refreshPhotoPriorities();
     void hideFriends();
     void showFriends();
@@ -60,14 +95,22 @@ public:
     SceneMainMenu *mainMenu;
     SceneAlphabetMenu *alphabetMenu = nullptr;
     SceneProfile *profileScene = nullptr;
-    TileProfile *selectedProfile = nullptr;
+    ProfileModel *selectedProfile = nullptr;
     CCText userID;
-    // Index into friends of the next tile to create; -1 when every tile exists.
+    // Index into friends of the next friend whose requests are to start (five a frame); -1
+    // when all have started.
     int nextFriendTile = -1;
     // Owned, sorted.
     CCList<FriendData *> friends;
-    // The own tile first, then one per friend in list order; objects of the scene.
+    // The user first (owned by ownTile), then one per friend in list order (owned here).
+    CCList<ProfileModel *> profiles;
+    // The whole list, top to bottom: tops and bottoms never rise from one slot to the next.
+    std::vector<FriendSlot> friendSlots;
+    // The user's tile, always there; objects of the scene.
+    TileProfile *ownTile = nullptr;
+    // The tiles showing friends now, and those waiting to show one (hidden, out of tiles).
     CCList<TileProfile *> friendTiles;
+    CCList<TileProfile *> spareTiles;
     TileSocial *logoutTile = nullptr;
     // "A" to "Z", then "#".
     CCList<CCTile3DButton *> letterBanners;
@@ -76,14 +119,27 @@ public:
     float photoTimer = 0.0f;
     // Owned, oldest first.
     CCList<FriendData *> formerFriends;
-    // A friend tile that a refresh dropped while its profile was open: it stays until the
-    // profile has closed, since the profile still shows it.
-    TileProfile *retiredProfile = nullptr;
+    // A friend that a refresh dropped while their profile was open: they stay until the
+    // profile has closed, since the profile still shows them.
+    ProfileModel *retiredProfile = nullptr;
 
     static const char *FormerFriendsFile;
 
 protected:
     void pulledToRefresh() override;
+
+private:
+    // A tile for a person, spare or new, in the list's tiles.
+    TileProfile *takeTile(ProfileModel *person, const FriendSlot &slot);
+    void spareTile(TileProfile *tile);
+    // The view settles on the row nearest its top, tiles or not.
+    void settleOnSlots();
+    // Every person row the view shows has its tile.
+    bool viewRowsShown(float lookAtY, int banner) const;
+    // The list has arrived and its first frame is still to come.
+    bool listArriving = false;
+    // The letter jumped to, until a frame shows its rows; -1 for none.
+    int jumpShowing = -1;
 };
 
 #endif

@@ -36,9 +36,9 @@ void SceneLogin::setup()
 
     profileTile = new TileProfile(this, camera->cameraWidth * 0.25f, "me");
     using TileCallback = CCWeakCallback<TileProfile>;
-    profileTile->onInfoLoaded =
-        new TileCallback(profileTile, [](TileProfile &tile) { tile.requestProfilePhoto(2); });
-    profileTile->bufferInfo(2);
+    profileTile->profile->onInfoLoaded =
+        new TileCallback(profileTile, [](TileProfile &tile) { tile.profile->requestProfilePhoto(2); });
+    profileTile->profile->bufferInfo(2);
     tiles.add(profileTile);
     profileTile->translate(0.0f, profileTile->collisionBounds.y, 0.0f);
 

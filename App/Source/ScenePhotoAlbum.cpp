@@ -16,7 +16,7 @@ ScenePhotoAlbum::ScenePhotoAlbum(SceneMainMenu *mainMenu, float x, float y, floa
 void ScenePhotoAlbum::destruct()
 {
     // Whatever of the album is still on its way goes to the back of the queue.
-    TileProfile::PhotoAlbumData *record = currentAlbum();
+    ProfileModel::PhotoAlbumData *record = currentAlbum();
     if (record != nullptr)
     {
         record->buffer(profile, 0, false);
@@ -24,13 +24,13 @@ void ScenePhotoAlbum::destruct()
     ScenePhotos::destruct();
 }
 
-TileProfile::PhotoAlbumData *ScenePhotoAlbum::currentAlbum()
+ProfileModel::PhotoAlbumData *ScenePhotoAlbum::currentAlbum()
 {
     if (profile == nullptr || !profileReference.isActive())
     {
         return nullptr;
     }
-    for (TileProfile::PhotoAlbumData *record : profile->albums)
+    for (ProfileModel::PhotoAlbumData *record : profile->albums)
     {
         if (record->id == albumID.get())
         {
@@ -46,7 +46,7 @@ TileProfile::PhotoAlbumData *ScenePhotoAlbum::currentAlbum()
     return nullptr;
 }
 
-void ScenePhotoAlbum::listenTo(TileProfile::PhotoAlbumData *record)
+void ScenePhotoAlbum::listenTo(ProfileModel::PhotoAlbumData *record)
 {
     using MyCallback = CCWeakCallback<ScenePhotoAlbum>;
     if (listener != nullptr && record->photos.onUpdated == listener)
@@ -58,16 +58,16 @@ void ScenePhotoAlbum::listenTo(TileProfile::PhotoAlbumData *record)
         new MyCallback(this, [](ScenePhotoAlbum &scene) { scene.albumPhotosDownloaded(); });
 }
 
-bool ScenePhotoAlbum::setAlbum(TileProfile *owner, const char *id)
+bool ScenePhotoAlbum::setAlbum(ProfileModel *owner, const char *id)
 {
     profile = owner;
     profileReference = CCLazyReference(owner);
     albumID = id != nullptr ? id : "";
     album = nullptr;
-    TileProfile::PhotoAlbumData *record = nullptr;
+    ProfileModel::PhotoAlbumData *record = nullptr;
     if (profile != nullptr)
     {
-        for (TileProfile::PhotoAlbumData *candidate : profile->albums)
+        for (ProfileModel::PhotoAlbumData *candidate : profile->albums)
         {
             if (candidate->id == albumID.get())
             {
@@ -119,7 +119,7 @@ bool ScenePhotoAlbum::setAlbum(TileProfile *owner, const char *id)
 
 void ScenePhotoAlbum::albumPhotosDownloaded()
 {
-    TileProfile::PhotoAlbumData *record = currentAlbum();
+    ProfileModel::PhotoAlbumData *record = currentAlbum();
     if (record == nullptr)
     {
         return;
@@ -130,7 +130,7 @@ void ScenePhotoAlbum::albumPhotosDownloaded()
 
 void ScenePhotoAlbum::refreshList()
 {
-    TileProfile::PhotoAlbumData *record = currentAlbum();
+    ProfileModel::PhotoAlbumData *record = currentAlbum();
     if (record != nullptr)
     {
         record->buffer(profile, 2, true);
@@ -142,7 +142,7 @@ void ScenePhotoAlbum::reset()
     ScenePhotos::reset();
     if (profile != nullptr && profileReference.isActive())
     {
-        for (TileProfile::PhotoAlbumData *record : profile->albums)
+        for (ProfileModel::PhotoAlbumData *record : profile->albums)
         {
             if (record->photos.onUpdated != nullptr && record->photos.onUpdated == listener)
             {

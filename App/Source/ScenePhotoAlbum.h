@@ -4,7 +4,7 @@
 #define SCENEPHOTOALBUM_H
 
 #include "ScenePhotos.h"
-#include "TileProfile.h"
+#include "ProfileModel.h"
 
 class ScenePhotoAlbum : public ScenePhotos
 {
@@ -17,21 +17,21 @@ public:
 
     // Shows the album of that id of the person's list; false (and nothing shown) when the
     // person has no such album.
-    bool setAlbum(TileProfile *profile, const char *albumID);
+    bool setAlbum(ProfileModel *profile, const char *albumID);
     void albumPhotosDownloaded();
 
     // The album's owner; not owned.
-    TileProfile *profile = nullptr;
+    ProfileModel *profile = nullptr;
     // Owned by the profile's album list; see currentAlbum.
-    TileProfile::PhotoAlbumData *album = nullptr;
+    ProfileModel::PhotoAlbumData *album = nullptr;
     PhotoSection photosSection{"Photos"};
     PhotoSection removedSection{"Removed Photos"};
 
 private:
     // The album, found again in its owner's list: a refresh of the album list replaces the
     // records, so one kept from before may be gone. Null when the owner or the album is.
-    TileProfile::PhotoAlbumData *currentAlbum();
-    void listenTo(TileProfile::PhotoAlbumData *record);
+    ProfileModel::PhotoAlbumData *currentAlbum();
+    void listenTo(ProfileModel::PhotoAlbumData *record);
 
     CCText albumID;
     CCLazyReference profileReference;

@@ -27,42 +27,43 @@ ScenePhotoAlbum *SceneProfile::openAlbumScene() const
     return albumScene != nullptr && albumReference.isActive() ? albumScene : nullptr;
 }
 
-void SceneProfile::setProfile(TileProfile *tile)
+void SceneProfile::setProfile(ProfileModel *person, float tileSize)
 {
+    coverSize = tileSize;
     if (mainMenuReference.isActive() && !mainMenu->deleteMe)
     {
         // The person in the trail; a tap is one back step.
-        TileProfile *trail = new TileProfile(mainMenu, 1.0f, tile->userID.get());
-        trail->requestProfilePhoto(2);
+        TileProfile *trail = new TileProfile(mainMenu, 1.0f, person->userID.get());
+        trail->profile->requestProfilePhoto(2);
         using TilePressedCallback = CCWeakCallback<SceneProfile>;
         trail->releaseCallbacks.add(new TilePressedCallback(this, [](SceneProfile &scene) { scene.back(); }));
         addToTrail(trail);
         trailTile = trail;
     }
 
-    profile = tile;
-    profileReference = CCLazyReference(tile);
-    createTitle(tile->name.get());
+    profile = person;
+    profileReference = CCLazyReference(person);
+    createTitle(person->name.get());
     for (PhotoSection *section : sections)
     {
         section->header = newHeader(section->title.get());
     }
 
     using MyCallback = CCWeakCallback<SceneProfile>;
-    delete tile->onAlbumsUpdated;
-    tile->onAlbumsUpdated = albumsListener = new MyCallback(this, &SceneProfile::albumsDownloaded);
-    delete tile->taggedPhotos.onUpdated;
-    tile->taggedPhotos.onUpdated = photosListener = new MyCallback(this, &SceneProfile::photosDownloaded);
+    delete person->onAlbumsUpdated;
+    person->onAlbumsUpdated = albumsListener = new MyCallback(this, &SceneProfile::albumsDownloaded);
+    delete person->taggedPhotos.onUpdated;
+    person->taggedPhotos.onUpdated = photosListener = new MyCallback(this, &SceneProfile::photosDownloaded);
 
     layoutTiles();
     showPhotos();
     // The page opens at its top rather than wherever the camera happened to look.
     lockCameraView();
 
-    // What the friend tile has been fetching in the background is wanted now; its cached
+    // What the friends list has been fetching in the background is wanted now; its cached
     // pages answer at once.
-    tile->bufferTaggedPhotos(2, false);
-    tile->bufferAlbumPhotos(3, false);
+    person->bufferTaggedPhotos(2, false);
+    person->bufferAlbumPhotos(3, false);
 }
 
 TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
@@ -79,7 +80,7 @@ TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
     }
 
     // Asks for the album's cover at once.
-    TilePhoto *tile = new TilePhoto(this, profile->collisionSize.width, albumID, nullptr, nullptr);
+    TilePhoto *tile = new TilePhoto(this, coverSize, albumID, nullptr, nullptr);
     tiles.add(tile);
     photoTiles.add(tile);
     using TilePressedCallback = CCWeakCallback<SceneProfile>;
@@ -97,7 +98,7 @@ void SceneProfile::albumsDownloaded()
     // One cover per album, in the list's order: an album that moved keeps its tile, so an album
     // added in front does not make the ones after it appear twice.
     CCList<TilePhoto *> &section = albumsSection.tiles;
-    const CCList<TileProfile::PhotoAlbumData *> &albums = profile->albums;
+    const CCList<ProfileModel::PhotoAlbumData *> &albums = profile->albums;
     for (int i = 0; i < albums.length; ++i)
     {
         const char *id = albums.items[i]->id.get();
@@ -154,7 +155,7 @@ void SceneProfile::openAlbum(TilePhoto *albumTile)
         return;
     }
     bool listed = false;
-    for (const TileProfile::PhotoAlbumData *album : profile->albums)
+    for (const ProfileModel::PhotoAlbumData *album : profile->albums)
     {
         listed = listed || album->id == albumTile->photoID.get();
     }

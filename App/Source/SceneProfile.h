@@ -8,7 +8,7 @@
 #include "ScenePhotos.h"
 
 class ScenePhotoAlbum;
-class TileProfile;
+class ProfileModel;
 
 class SceneProfile : public ScenePhotos
 {
@@ -26,15 +26,18 @@ public:
     bool back() override;
     void resize(float x, float y, float width, float height) override;
 
-    // Shows the person of a friend tile (not owned; it stays the friends scene's).
-    void setProfile(TileProfile *tile);
+    // Shows a person (not owned; they stay the friends scene's), their albums' covers tileSize
+    // across.
+    void setProfile(ProfileModel *person, float tileSize);
     void albumsDownloaded();
     void photosDownloaded();
     // Opens the album of a cover tile over the page; nothing when one is open already or the
     // person's list no longer has that album.
     void openAlbum(TilePhoto *albumTile);
 
-    TileProfile *profile = nullptr;
+    ProfileModel *profile = nullptr;
+    // The side of an album cover.
+    float coverSize = 25.0f;
     ScenePhotoAlbum *albumScene = nullptr;
     PhotoSection albumsSection{"Photo Albums"};
     PhotoSection taggedSection{"Tagged Photos"};
@@ -51,7 +54,7 @@ private:
 
     CCLazyReference profileReference;
     CCLazyReference albumReference;
-    // The callbacks this page gave the person's tile, to know them again.
+    // The callbacks this page gave the person, to know them again.
     CCLambdaCallback *albumsListener = nullptr;
     CCLambdaCallback *photosListener = nullptr;
 };

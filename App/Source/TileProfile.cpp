@@ -1,139 +1,16 @@
 #include "TileProfile.h"
 
 #include "Engine/Source/CCEngine.h"
-#include "GraphReplies.h"
 #include "Engine/Source/Rendering/CCModelBase.h"
 #include "Engine/Source/Rendering/CCPrimitives.h"
 #include "Engine/Source/Rendering/CCTextureManager.h"
 #include "Engine/Source/Tools/CCFileManager.h"
-
-#include <stdio.h>
-#include <stdlib.h>
-
-#include <string>
 
 const char *const TileProfile::PlaceholderFaces[8] = {
     "Resources/profile_derp.png",    "Resources/profile_f7u12.png", "Resources/profile_girl.png",
     "Resources/profile_grandma.png", "Resources/profile_happy.png", "Resources/profile_poker.png",
     "Resources/profile_rich.png",    "Resources/profile_troll.png",
 };
-
-static int nextListSerial = 1;
-
-PhotoList::PhotoList() : serial(nextListSerial++) {}
-
-PhotoList::~PhotoList()
-{
-    delete onUpdated;
-    onUpdated = nullptr;
-    CCDeleteList(photos);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Replies
-
-namespace
-{
-// What every reply of a profile tile's requests carries: the tile, held weakly, and what the
-// request was, so that the next page can be asked for the same way.
-class FBCallbackBase : public CCURLCallback
-{
-public:
-    FBCallbackBase(TileProfile *tile, int priority, bool forceRefresh, const char *lastID,
-                   const GraphReplies::PageTrail &trail = GraphReplies::PageTrail())
-        : tile(tile), reference(tile), priority(priority), forceRefresh(forceRefresh), lastID(lastID), trail(trail)
-    {
-    }
-
-protected:
-    TileProfile *tile;
-    CCLazyReference reference;
-    int priority;
-    bool forceRefresh;
-    // For a follow-up page: the id of the last entry of the page before it.
-    CCText lastID;
-    // The pages of the chain before this one.
-    GraphReplies::PageTrail trail;
-};
-
-class FBPhotosCallback : public FBCallbackBase
-{
-public:
-    FBPhotosCallback(TileProfile *tile, int priority, bool forceRefresh, const char *lastID,
-                     const PhotoList &list, const GraphReplies::PageTrail &trail = GraphReplies::PageTrail())
-        : FBCallbackBase(tile, priority, forceRefresh, lastID, trail), listSerial(list.serial)
-    {
-    }
-    void run() override
-    {
-        if (!reference.isActive())
-        {
-            return;
-        }
-        // The list is looked up again rather than kept: an album may have been dropped by a
-        // refresh of the album list while this page was on its way.
-        PhotoList *list = tile->findList(listSerial);
-        if (list != nullptr)
-        {
-            tile->photoPageReceived(*list, reply, priority, forceRefresh, lastID, trail);
-        }
-    }
-
-private:
-    int listSerial;
-};
-
-class FBPhotoAlbumsCallback : public FBCallbackBase
-{
-public:
-    using FBCallbackBase::FBCallbackBase;
-    void run() override
-    {
-        if (reference.isActive())
-        {
-            tile->albumPageReceived(reply, priority, forceRefresh, lastID, trail);
-        }
-    }
-};
-
-class FBInfoCallback : public FBCallbackBase
-{
-public:
-    explicit FBInfoCallback(TileProfile *tile) : FBCallbackBase(tile, 0, false, "") {}
-    void run() override
-    {
-        if (!reference.isActive())
-        {
-            return;
-        }
-        ProfileData profile;
-        if (!reply->succeeded() || !GraphReplies::ParseProfile(reply->data.buffer, profile))
-        {
-            tile->infoFailed();
-            return;
-        }
-        tile->infoLoaded(profile);
-    }
-};
-
-void printRepeat(const char *url)
-{
-    CCText printable;
-    CCFBApi::Redacted(printable, url);
-    printf("TileSocial::Repeat URL %s \n", printable.get());
-}
-
-void runCallback(CCLambdaCallback *callback)
-{
-    if (callback != nullptr)
-    {
-        callback->run();
-    }
-}
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The tile
 
 TileProfile::TileProfile(CCSceneBase *scene, float size, const char *id) : TileSocial(scene, size, size)
 {
@@ -152,15 +29,12 @@ TileProfile::TileProfile(CCSceneBase *scene, float size, const char *id) : TileS
             gEngine->textureManager->assignTextureIndex(face, Resource_Packaged, false, false, false);
         }
     }
-    placeholderSquare->setTexture(PlaceholderFaces[rand() & 7], Resource_Packaged, false, false, false);
     placeholderColour.setDuration(0.25f);
     placeholderColour.current = placeholderModel->colour;
     placeholderColour.target = CCColour(1.0f, 1.0f, 1.0f, 1.0f);
     placeholderColour.updating = true;
 
     setupTile(size, size);
-    setUserID(id);
-    photoPriority = PhotoNotRequested;
 
     // People are there at once: no grow-in (they still turn in).
     tileScaleInterpolator.deleteCallbacks();
@@ -170,32 +44,125 @@ TileProfile::TileProfile(CCSceneBase *scene, float size, const char *id) : TileS
     delete scale;
     scale = nullptr;
     dirtyModelMatrix();
+
+    if (id != nullptr)
+    {
+        bind(new ProfileModel(id));
+        ownsProfile = true;
+    }
 }
 
 TileProfile::~TileProfile()
 {
-    delete onInfoLoaded;
-    onInfoLoaded = nullptr;
-    delete onAlbumsUpdated;
-    onAlbumsUpdated = nullptr;
-    CCDeleteList(albums);
+    // Normally gone with destruct already.
+    unbind();
 }
 
-void TileProfile::setUserID(const char *id)
+void TileProfile::destruct()
 {
-    userID = id != nullptr ? id : "";
-    photoPriority = PhotoNotRequested;
+    ProfileModel *owned = ownsProfile ? profile : nullptr;
+    unbind();
+    ownsProfile = false;
+    delete owned;
+    TileSocial::destruct();
 }
 
-void TileProfile::setName(const char *newName)
+void TileProfile::bind(ProfileModel *model)
 {
-    if (!name.isEmpty() || newName == nullptr)
+    if (model == profile)
     {
         return;
     }
-    name = newName;
-    CCText::lastWord(newName, lastName);
-    banner = GraphReplies::BannerOf(lastName.get());
+    unbind();
+    if (model == nullptr)
+    {
+        return;
+    }
+    if (model->tile != nullptr)
+    {
+        model->tile->unbind();
+    }
+    profile = model;
+    model->tile = this;
+    placeholderSquare->setTexture(PlaceholderFaces[model->face & 7], Resource_Packaged, false, false, false);
+    showProfileChange(false);
+}
+
+void TileProfile::unbind()
+{
+    if (profile == nullptr)
+    {
+        return;
+    }
+    if (profile->tile == this)
+    {
+        profile->tile = nullptr;
+    }
+    profile = nullptr;
+    ownsProfile = false;
+    // Nothing of this person may show through on whoever comes next.
+    if (tileSquare != nullptr)
+    {
+        delete tileSquare->textureInfo;
+        tileSquare->textureInfo = nullptr;
+    }
+}
+
+void TileProfile::profileGone()
+{
+    profile = nullptr;
+    ownsProfile = false;
+    if (tileSquare != nullptr)
+    {
+        delete tileSquare->textureInfo;
+        tileSquare->textureInfo = nullptr;
+    }
+}
+
+void TileProfile::showProfileChange(bool animate)
+{
+    if (profile == nullptr)
+    {
+        return;
+    }
+    const float alpha = colourInterpolator.target.alpha;
+    const bool grey = profile->infoUnavailable || profile->pictureFailed;
+    const float shade = grey ? 0.25f : 1.0f;
+    const CCColour colour(shade, shade, shade, grey && profile->infoUnavailable && animate ? 1.0f : alpha);
+    if (animate || !(colourInterpolator.target == colour))
+    {
+        setTileColour(colour, animate);
+    }
+    if (!profile->pictureFile.isEmpty())
+    {
+        showPicture(profile->pictureFile.get(), CCPictureKind::ProfilePicture);
+    }
+    else if (!animate && tileSquare != nullptr)
+    {
+        delete tileSquare->textureInfo;
+        tileSquare->textureInfo = nullptr;
+    }
+    if (!animate && placeholderModel->colour != nullptr)
+    {
+        // A tile shown anew: the face is there at once, or gone at once when the picture is.
+        const float faceAlpha = pictureLoaded() ? 0.0f : 1.0f;
+        placeholderColour.deleteCallbacks();
+        placeholderModel->colour->alpha = faceAlpha;
+        placeholderColour.target.alpha = faceAlpha;
+        placeholderColour.updating = false;
+    }
+}
+
+bool TileProfile::pictureLoaded() const
+{
+    CCTextureManager *textures = gEngine != nullptr ? gEngine->textureManager : nullptr;
+    if (textures == nullptr || tileSquare == nullptr || tileSquare->textureInfo == nullptr ||
+        tileSquare->textureInfo->primaryIndex <= 0)
+    {
+        return false;
+    }
+    const CCTextureHandle *handle = textures->getHandle(tileSquare->textureInfo->primaryIndex);
+    return handle != nullptr && handle->texture != nullptr;
 }
 
 void TileProfile::setTileSize(float width, float height)
@@ -207,139 +174,6 @@ void TileProfile::setTileSize(float width, float height)
     }
 }
 
-void TileProfile::requestProfilePhoto(int priority)
-{
-    if (photoPriority == PhotoArrived || photoPriority == priority)
-    {
-        return;
-    }
-    photoPriority = priority;
-    CCFBApi::RequestProfilePhoto(this, userID.get(), priority);
-}
-
-void TileProfile::bufferInfo(int priority)
-{
-    CCFBApi::Request(new FBInfoCallback(this), userID.get(), priority);
-}
-
-// The first page of a list of photos or albums: twelve entries, asked for after half a second.
-static CCFBRequest FirstPageRequest(const char *path, int priority, bool forceRefresh)
-{
-    CCFBRequest request;
-    request.path = path;
-    request.priority = priority;
-    request.forceRefresh = forceRefresh;
-    request.delay = 0.5f;
-    request.limit = 12;
-    return request;
-}
-
-void TileProfile::bufferTaggedPhotos(int priority, bool forceRefresh)
-{
-    if (forceRefresh)
-    {
-        taggedPhotos.refresh = true;
-    }
-    if (priority > 0)
-    {
-        printf("TileProfile::bufferTaggedPhotos( %s ) \n", name.get());
-    }
-    CCText path(userID);
-    path += "/photos";
-    CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
-}
-
-void TileProfile::bufferAlbumPhotos(int priority, bool forceRefresh)
-{
-    if (forceRefresh)
-    {
-        albumsRefresh = true;
-    }
-    if (priority > 0)
-    {
-        printf("TileProfile::bufferAlbumPhotos( %s ) \n", name.get());
-    }
-    CCText path(userID);
-    path += "/albums";
-    CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
-}
-
-void TileProfile::PhotoAlbumData::buffer(TileProfile *profile, int priority, bool forceRefresh)
-{
-    if (forceRefresh)
-    {
-        photos.refresh = true;
-    }
-    if (priority > 0)
-    {
-        printf("TileProfile::PhotoAlbumData::buffer( %s ) \n", name.get());
-    }
-    CCText path(id);
-    path += "/photos";
-    CCFBApi::Request(new FBPhotosCallback(profile, priority, forceRefresh, "", photos),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
-}
-
-PhotoList *TileProfile::findList(int serial)
-{
-    if (taggedPhotos.serial == serial)
-    {
-        return &taggedPhotos;
-    }
-    for (PhotoAlbumData *album : albums)
-    {
-        if (album->photos.serial == serial)
-        {
-            return &album->photos;
-        }
-    }
-    return nullptr;
-}
-
-void TileProfile::infoFailed()
-{
-    setTileColour(CCColour(0.25f, 0.25f, 0.25f, 1.0f), true);
-}
-
-void TileProfile::infoLoaded(const ProfileData &profile)
-{
-    if (profile.hasID)
-    {
-        setUserID(profile.id.get());
-    }
-    // A person without a name keeps an empty one: the tile works, it is only not opened.
-    setName(profile.hasName ? profile.name.get() : nullptr);
-
-    requestProfilePhoto(0);
-    bufferAlbumPhotos(0, false);
-    bufferTaggedPhotos(0, false);
-    runCallback(onInfoLoaded);
-}
-
-void TileProfile::FBApiPhoto(int state, const char *, const char *id, const char *file)
-{
-    if (!(userID == (id != nullptr ? id : "")))
-    {
-        // A picture one of this tile's lists fetched ahead of time.
-        if (state == CCURLRequest::Succeeded)
-        {
-            printf("Recieved Facebook photo: %s \n", file);
-        }
-        return;
-    }
-    photoPriority = PhotoArrived;
-    if (!CCURLRequest::HasSucceeded(state))
-    {
-        setTileColour(CCColour(0.25f, 0.25f, 0.25f, colourInterpolator.target.alpha), true);
-    }
-    else if (CCFileManager::DoesCachedFileExist(file))
-    {
-        showPicture(file, CCPictureKind::ProfilePicture);
-    }
-}
-
 bool TileProfile::update(const CCTime &time)
 {
     // Out of view a person costs nothing, so hundreds of friends can wait below the fold.
@@ -348,17 +182,9 @@ bool TileProfile::update(const CCTime &time)
         return false;
     }
 
-    bool pictureLoaded = false;
-    CCTextureManager *textures = gEngine != nullptr ? gEngine->textureManager : nullptr;
-    if (textures != nullptr && tileSquare != nullptr && tileSquare->textureInfo != nullptr &&
-        tileSquare->textureInfo->primaryIndex > 0)
-    {
-        const CCTextureHandle *handle = textures->getHandle(tileSquare->textureInfo->primaryIndex);
-        pictureLoaded = handle != nullptr && handle->texture != nullptr;
-    }
     // The face stands in for the picture until there is one, also on a person who could not be
     // looked up at all: their tile is grey round the face.
-    const float faceAlpha = pictureLoaded ? 0.0f : 1.0f;
+    const float faceAlpha = pictureLoaded() ? 0.0f : 1.0f;
     if (placeholderColour.target.alpha != faceAlpha)
     {
         placeholderColour.target.alpha = faceAlpha;
@@ -369,165 +195,4 @@ bool TileProfile::update(const CCTime &time)
     bool changed = placeholderColour.update(time.delta);
     changed |= TileSocial::update(time);
     return changed;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Lists and paging
-
-void TileProfile::photoPageReceived(PhotoList &list, const CCURLRequest *reply, int priority,
-                                    bool forceRefresh, const CCText &lastID, const GraphReplies::PageTrail &trail)
-{
-    // While a forced refresh is pending only its own first page counts; older chains end here.
-    bool emptyFirst = false;
-    if (list.refresh)
-    {
-        if (!forceRefresh || !lastID.isEmpty())
-        {
-            return;
-        }
-        list.refresh = false;
-        emptyFirst = true;
-    }
-
-    CCList<PhotoData *> page;
-    CCText next;
-    if (!reply->succeeded() || !GraphReplies::ParsePhotoPage(reply->data.buffer, page, next))
-    {
-        // The list keeps what it had: a refresh that could not be had must not pass every
-        // photo off as gone.
-        printf("Failed to download photos list\n");
-        runCallback(list.onUpdated);
-        return;
-    }
-    if (emptyFirst)
-    {
-        CCDeleteList(list.photos);
-    }
-
-    const int start = GraphReplies::StartPosition(list.photos, lastID);
-    if (GraphReplies::DropEarlierEntries(list.photos, page, start) > 0 && page.length == 0)
-    {
-        // Nothing but entries of earlier pages: the chain has come round to where it has been.
-        printRepeat(reply->url.get());
-        CCDeleteList(page);
-        runCallback(list.onUpdated);
-        return;
-    }
-    GraphReplies::MergePage(list.photos, page, start,
-                            [&](int index, int position)
-                            {
-                                const PhotoData *photo = page.items[index];
-                                list.photos.add(new PhotoData(*photo), position);
-                                CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->thumbnailURL.get(), true, 0,
-                                                         true);
-                                CCFBApi::RequestPhotoURL(this, photo->id.get(), photo->sourceURL.get(), false, 0,
-                                                         true);
-                            });
-
-    runCallback(list.onUpdated);
-
-    if (!next.isEmpty())
-    {
-        GraphReplies::PageTrail taken(trail);
-        GraphReplies::AddToTrail(taken, reply->url.get());
-        if (GraphReplies::LeadsBack(taken, next.get(), GraphReplies::NextPhotoMarker(next.get())))
-        {
-            printRepeat(reply->url.get());
-        }
-        else if (page.length > 0)
-        {
-            const PhotoData *last = page.items[page.length - 1];
-            CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list, taken),
-                                next.get(), priority, forceRefresh, 1.0f);
-        }
-    }
-
-    CCDeleteList(page);
-}
-
-void TileProfile::albumPageReceived(const CCURLRequest *reply, int priority, bool forceRefresh,
-                                    const CCText &lastID, const GraphReplies::PageTrail &trail)
-{
-    bool emptyFirst = false;
-    if (albumsRefresh)
-    {
-        if (!forceRefresh || !lastID.isEmpty())
-        {
-            return;
-        }
-        albumsRefresh = false;
-        emptyFirst = true;
-    }
-
-    CCList<AlbumEntry *> entries;
-    CCText next;
-    if (!reply->succeeded() || !GraphReplies::ParseAlbumPage(reply->data.buffer, entries, next))
-    {
-        printf("Failed to download photos list\n");
-        runCallback(onAlbumsUpdated);
-        return;
-    }
-    if (emptyFirst)
-    {
-        // Pages still on their way for these albums find their lists gone and are dropped.
-        CCDeleteList(albums);
-    }
-
-    CCList<PhotoAlbumData *> page;
-    for (const AlbumEntry *entry : entries)
-    {
-        PhotoAlbumData *album = new PhotoAlbumData();
-        album->id = entry->id;
-        album->name = entry->name;
-        page.add(album);
-    }
-    CCDeleteList(entries);
-
-    const int start = GraphReplies::StartPosition(albums, lastID);
-    if (GraphReplies::DropEarlierEntries(albums, page, start) > 0 && page.length == 0)
-    {
-        printRepeat(reply->url.get());
-        CCDeleteList(page);
-        runCallback(onAlbumsUpdated);
-        return;
-    }
-    // The id the next page follows, taken before the page's entries change hands.
-    CCText lastOfPage;
-    if (page.length > 0)
-    {
-        lastOfPage = page.items[page.length - 1]->id;
-    }
-    GraphReplies::MergePage(albums, page, start,
-                            [&](int index, int position)
-                            {
-                                // The page's record itself joins the list.
-                                PhotoAlbumData *album = page.items[index];
-                                page.items[index] = nullptr;
-                                albums.add(album, position);
-                                CCFBApi::RequestProfilePhoto(this, album->id.get(), 0);
-                                album->buffer(this, 0, false);
-                            });
-
-    runCallback(onAlbumsUpdated);
-
-    if (!next.isEmpty())
-    {
-        GraphReplies::PageTrail taken(trail);
-        GraphReplies::AddToTrail(taken, reply->url.get());
-        if (GraphReplies::LeadsBack(taken, next.get(), GraphReplies::NextAlbumMarker(next.get())))
-        {
-            printRepeat(reply->url.get());
-        }
-        else if (page.length > 0)
-        {
-            CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get(), taken),
-                                next.get(), priority, forceRefresh, 1.0f);
-        }
-    }
-
-    for (PhotoAlbumData *album : page)
-    {
-        delete album;
-    }
-    page.clear();
 }

@@ -297,6 +297,8 @@ struct RunResult
     double listShown = -1.0;  // "Login Offline" to the first frame with every friend tile
     double startup = -1.0;    // the two together: the program's own time to its list
     double startupRaw = -1.0; // process start to that frame, the login page and its wait included
+    double zJump = -1.0;      // the list's first frame to the frame that draws the rows under "Z"
+    double zJumpOwn = -1.0;   // of that, from the driver's tap on "Z" (its reaction to the list left out)
 };
 
 class Run
@@ -498,6 +500,16 @@ bool offlineOffered(const QImage &shot)
     return qRed(pale) > 150 && qGreen(pale) > 160 && qBlue(pale) > 190;
 }
 
+// A tap on a letter of the program's index strip (0 "A" ... 25 "Z", 26 "#"): the right-hand
+// tenth of the friends area, which runs from the header (5% of the window) to the footer (10%),
+// cut into 27 equal bands.
+bool tapLetter(const Window &window, int letter)
+{
+    const double top = 0.05 * 720.0, height = (1.0 - 0.05 - 0.1 + 0.0025) * 720.0;
+    const int y = static_cast<int>(std::lround(top + (letter + 0.5) * height / 27.0));
+    return click(window, QPoint(456, y));
+}
+
 // Starts the program in root and logs in offline: "Login" fails at once (nothing listens at
 // the service's address), then "Login Offline" opens the cached list.
 bool startOffline(Run &run, const QString &root, QString *error)
@@ -527,12 +539,27 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
     {
         return result;
     }
+    // Watched closely: "Z" in the index strip is tapped as soon as the list is there.
     if (!waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("friendsShown")) > 0.0; },
-                 120.0 + friends * 0.05, 500))
+                 120.0 + friends * 0.05, 10))
     {
         result.error = QStringLiteral("the friends list did not fill");
         return result;
     }
+    const double tapped = benchclock::monotonic();
+    if (!tapLetter(*run.window, 25) ||
+        !waitFor([&] { return bench::readReport(reportFile).markTime(QStringLiteral("zTilesShown")) > 0.0; }, 30.0, 50))
+    {
+        result.error = QStringLiteral("a tap on \"Z\" did not show its rows");
+        return result;
+    }
+    // Back to "A", one row below the top, for the scroll; given time to settle.
+    if (!tapLetter(*run.window, 0))
+    {
+        result.error = QStringLiteral("xdotool failed");
+        return result;
+    }
+    pause(1500);
     if (!measureList(run, result, friends, options, root + QStringLiteral("/program"), profileData))
     {
         return result;
@@ -558,6 +585,9 @@ RunResult runProgram(const QString &root, int friends, const QString &display,
     result.listShown = shown - menu;
     result.startup = result.launch + result.listShown;
     result.startupRaw = shown - result.report.processStart;
+    const double zShown = result.report.markTime(QStringLiteral("zTilesShown"));
+    result.zJump = zShown - shown;
+    result.zJumpOwn = zShown - tapped;
     result.ok = true;
     return result;
 }
@@ -665,6 +695,7 @@ struct Figure
 
 const Figure figures[] = {
     {"startup", "start to all friend tiles", "s", 1.0},
+    {"zJump", "list's first frame to 'Z' tiles", "s", 1.0},
     {"frameMedian", "frame work, median", "ms", 1000.0},
     {"frameP99", "frame work, 99th percentile", "ms", 1000.0},
     {"frameMax", "frame work, maximum", "ms", 1000.0},
@@ -682,6 +713,8 @@ QJsonObject figuresOf(const RunResult &run)
         {QStringLiteral("launch"), run.launch},
         {QStringLiteral("listAfterLoginOffline"), run.listShown},
         {QStringLiteral("startupWithLoginPage"), run.startupRaw},
+        {QStringLiteral("zJump"), run.zJump},
+        {QStringLiteral("zJumpFromTap"), run.zJumpOwn},
         {QStringLiteral("frameMedian"), frames.median},
         {QStringLiteral("frameP99"), frames.p99},
         {QStringLiteral("frameMax"), frames.max},
@@ -697,6 +730,11 @@ QJsonObject figuresOf(const RunResult &run)
 
 QString number(double value, const Figure &figure)
 {
+    // Not measured (the peer has no index strip to tap).
+    if (value < 0.0)
+    {
+        return QStringLiteral("-");
+    }
     const double shown = value * figure.scale;
     return QString::number(shown, 'f', shown >= 100.0 ? 0 : (shown >= 10.0 ? 1 : (shown >= 1.0 ? 2 : 3)));
 }

@@ -342,24 +342,24 @@ TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
     SceneFriends *friends = findScene<SceneFriends>();
     ASSERT_TRUE(waitFor(
         [&] {
-            return !friends->refreshing && friends->nextFriendTile == -1 && friends->friendTiles.length == 13;
+            return !friends->refreshing && friends->nextFriendTile == -1 && friends->profiles.length == 13;
         },
         60000));
     EXPECT_TRUE(QFile::exists(scratch.path() + "/cache/api/me.friends.txt"));
 
     // Names in order under their banners, and the pictures of those in view arrive and replace
     // their faces.
-    for (int i = 2; i < friends->friendTiles.length; ++i)
+    for (int i = 2; i < friends->profiles.length; ++i)
     {
-        const TileProfile *before = friends->friendTiles.items[i - 1], *after = friends->friendTiles.items[i];
+        const ProfileModel *before = friends->profiles.items[i - 1], *after = friends->profiles.items[i];
         EXPECT_LE(before->banner, after->banner);
         std::vector<int> ranks;
         CCTextCollator::Rank({before->lastName.get(), after->lastName.get()}, ranks);
         EXPECT_TRUE(before->banner < after->banner || ranks[0] <= ranks[1])
             << before->name.get() << " before " << after->name.get();
     }
-    TileProfile *own = friends->friendTiles.items[0];
-    ASSERT_TRUE(waitFor([&] { return !own->name.isEmpty() && own->photoPriority == -2; }, 60000));
+    TileProfile *own = friends->ownTile;
+    ASSERT_TRUE(waitFor([&] { return !own->profile->name.isEmpty() && own->profile->photoPriority == -2; }, 60000));
     ASSERT_TRUE(waitFor(
         [&]
         {

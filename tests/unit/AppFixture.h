@@ -165,7 +165,7 @@ public:
         engine->addScene(menu);
         return menu;
     }
-    // Frames until the friends list has all its tiles for the last reply.
+    // Frames until the friends list has started every friend's requests for the last reply.
     bool friendsSettled(SceneFriends *friends)
     {
         return framesUntil([friends] { return !friends->refreshing && friends->nextFriendTile == -1; });
@@ -173,9 +173,9 @@ public:
     std::vector<std::string> names(SceneFriends *friends) const
     {
         std::vector<std::string> list;
-        for (int i = 1; i < friends->friendTiles.length; ++i)
+        for (int i = 1; i < friends->profiles.length; ++i)
         {
-            list.push_back(friends->friendTiles.items[i]->name.get());
+            list.push_back(friends->profiles.items[i]->name.get());
         }
         return list;
     }

@@ -80,18 +80,18 @@ TEST_F(AppFrameTest, AProfileTileKeepsItsFirstNameAndCopesWithoutOne)
         answers["/me"] = FixtureResponse::text(c.first);
         TileProfile *tile = new TileProfile(plainScene(), 25.0f, "me");
         int infos = 0;
-        tile->onInfoLoaded = new CallFunction([&] { infos++; });
-        tile->bufferInfo(2);
+        tile->profile->onInfoLoaded = new CallFunction([&] { infos++; });
+        tile->profile->bufferInfo(2);
         ASSERT_TRUE(framesUntil([&] { return infos == 1; }));
         if (!c.second.isEmpty())
         {
             // Asked again, by the id the first reply gave.
-            answers["/" + QByteArray(tile->userID.get())] = FixtureResponse::text(c.second);
-            tile->bufferInfo(2);
+            answers["/" + QByteArray(tile->profile->userID.get())] = FixtureResponse::text(c.second);
+            tile->profile->bufferInfo(2);
             ASSERT_TRUE(framesUntil([&] { return infos == 2; }));
         }
-        EXPECT_STREQ(c.userID, tile->userID.get());
-        EXPECT_STREQ(c.shownName, tile->name.get());
+        EXPECT_STREQ(c.userID, tile->profile->userID.get());
+        EXPECT_STREQ(c.shownName, tile->profile->name.get());
         // Whoever it is starts fetching their albums and tagged photos.
         ASSERT_TRUE(framesUntil(
             [&]
@@ -107,9 +107,9 @@ TEST_F(AppFrameTest, AProfileThatCannotBeHadGreysTheTileOutRoundItsFace)
 {
     // Not logged in and nothing cached: the first start.
     TileProfile *tile = new TileProfile(plainScene(), 25.0f, "me");
-    tile->bufferInfo(2);
+    tile->profile->bufferInfo(2);
     EXPECT_EQ(CCColour(0.25f, 0.25f, 0.25f, 1.0f), tile->colourInterpolator.target);
-    EXPECT_TRUE(tile->name.isEmpty());
+    EXPECT_TRUE(tile->profile->name.isEmpty());
     // In view, long enough for any fade: the placeholder face stays over the grey.
     tile->visible = true;
     frames(30);
@@ -126,24 +126,24 @@ TEST_F(AppFrameTest, AProfilePictureIsAskedForOnceAndMovesWithItsPriority)
     answers["/u/5.jpg"] = FixtureResponse::text(jpeg(), "image/jpeg");
     TileProfile *tile = new TileProfile(plainScene(), 25.0f, "5");
 
-    tile->requestProfilePhoto(1);
-    tile->requestProfilePhoto(1);
-    EXPECT_EQ(1, tile->photoPriority);
-    tile->requestProfilePhoto(3);
-    EXPECT_EQ(3, tile->photoPriority);
-    ASSERT_TRUE(framesUntil([&] { return tile->photoPriority == -2; }));
+    tile->profile->requestProfilePhoto(1);
+    tile->profile->requestProfilePhoto(1);
+    EXPECT_EQ(1, tile->profile->photoPriority);
+    tile->profile->requestProfilePhoto(3);
+    EXPECT_EQ(3, tile->profile->photoPriority);
+    ASSERT_TRUE(framesUntil([&] { return tile->profile->photoPriority == -2; }));
     EXPECT_EQ(1, requestsFor("/5/picture")) << "the pending request was moved, not repeated";
     EXPECT_TRUE(QFile::exists(scratch.path() + "/cache/photos/5.jpg"));
     EXPECT_EQ(CCColour(1, 1, 1, 1), tile->colourInterpolator.target) << "a picture keeps the tile bright";
 
-    tile->requestProfilePhoto(2);
+    tile->profile->requestProfilePhoto(2);
     frames(30);
     EXPECT_EQ(1, requestsFor("/5/picture")) << "nothing more once the picture is there";
 
     // Without a picture the tile darkens and its face stays.
     TileProfile *faceless = new TileProfile(tile->inScene, 25.0f, "6");
-    faceless->requestProfilePhoto(1);
-    ASSERT_TRUE(framesUntil([&] { return faceless->photoPriority == -2; }));
+    faceless->profile->requestProfilePhoto(1);
+    ASSERT_TRUE(framesUntil([&] { return faceless->profile->photoPriority == -2; }));
     EXPECT_EQ(CCColour(0.25f, 0.25f, 0.25f, 1.0f), faceless->colourInterpolator.target);
     faceless->visible = true;
     frames(30);
@@ -250,7 +250,7 @@ TEST_F(AppFrameTest, LoginLeadsToTheMainMenuOrOffersToGoOnOffline)
         SceneLogin *login = new SceneLogin();
         engine->addScene(login);
         frames(40);
-        EXPECT_STREQ(c.cachedProfile ? "Ann Able" : "", login->profileTile->name.get());
+        EXPECT_STREQ(c.cachedProfile ? "Ann Able" : "", login->profileTile->profile->name.get());
         EXPECT_NEAR(0.0f, login->profileTile->getPosition().y - login->profileTile->collisionBounds.y, 1e-4f)
             << "the own tile stands on y = 0";
         EXPECT_NEAR(-12.0f, login->loginButton->getPosition().y, 1e-4f) << "the button 2 units below it";

@@ -8,18 +8,23 @@
 
 namespace
 {
-// A profile tile that notes the pictures its lists ask for (each answers at once here: no
-// token, no picture in the cache).
-struct WatchedProfile : TileProfile
+// A person who notes the pictures their lists ask for (each answers at once here: no token, no
+// picture in the cache). A tile of the scene holds them, and they go with it.
+struct WatchedProfile : ProfileModel
 {
-    WatchedProfile(CCSceneBase *scene, const char *id) : TileProfile(scene, 25.0f, id) {}
+    WatchedProfile(CCSceneBase *scene, const char *id) : ProfileModel(id)
+    {
+        TileProfile *holder = new TileProfile(scene, 25.0f);
+        holder->bind(this);
+        holder->ownsProfile = true;
+    }
     void FBApiPhoto(int state, const char *url, const char *id, const char *file) override
     {
         if (!(userID == id))
         {
             pictures.push_back(url != nullptr ? url : std::string("cover ") + id);
         }
-        TileProfile::FBApiPhoto(state, url, id, file);
+        ProfileModel::FBApiPhoto(state, url, id, file);
     }
     std::vector<std::string> pictures;
 };
@@ -352,7 +357,7 @@ TEST_F(PhotoListTest, AChainSkipsEntriesItHasAndEndsOnlyWhereItComesRound)
             {
                 return ids(profile->taggedPhotos);
             }
-            for (const TileProfile::PhotoAlbumData *album : profile->albums)
+            for (const ProfileModel::PhotoAlbumData *album : profile->albums)
             {
                 result.push_back(album->id.get());
             }

@@ -101,7 +101,7 @@ public:
         menu = openMainMenu();
         friends = menu->friendsScene;
         EXPECT_TRUE(friendsSettled(friends));
-        ann = friends->friendTiles.items[1];
+        ann = friends->profiles.items[1];
         EXPECT_STREQ("Ann Able", ann->name.get());
         friends->openProfile(ann);
         SceneProfile *profile = friends->profileScene;
@@ -164,7 +164,7 @@ public:
 
     SceneMainMenu *menu = nullptr;
     SceneFriends *friends = nullptr;
-    TileProfile *ann = nullptr;
+    ProfileModel *ann = nullptr;
 };
 } // namespace
 
@@ -375,7 +375,7 @@ TEST_F(ProfileSceneTest, OnlyOneAlbumOpensAndOnlyOneThePersonStillHas)
     EXPECT_EQ(0, albumScenes());
 
     // The list has lost the album of a cover that is still on the page.
-    TileProfile::PhotoAlbumData *gone = ann->albums.items[0];
+    ProfileModel::PhotoAlbumData *gone = ann->albums.items[0];
     ann->albums.removeAt(0);
     delete gone;
     profile->openAlbum(first);
@@ -448,7 +448,8 @@ TEST_F(ProfileSceneTest, BackStepsCloseTheZoomedPhotoThenTheAlbumThenTheProfile)
         frames(60);
         EXPECT_EQ(1, menu->footerMenu.length) << "only the friends button is left";
         EXPECT_EQ(0, albumScenes());
-        EXPECT_TRUE(ann->enabled) << "the friends list is back";
+        ASSERT_NE(nullptr, ann->tile);
+        EXPECT_TRUE(ann->tile->enabled) << "the friends list is back";
         EXPECT_EQ(nullptr, ann->onAlbumsUpdated);
         EXPECT_EQ(nullptr, ann->taggedPhotos.onUpdated);
     }

@@ -98,12 +98,17 @@ TEST_F(WarmCacheTest, AnOfflineStartShowsFromItEveryFriendWithTheirPictureAndAlb
 
     // Pictures come from the cache, or (nobody having stored one) the tile turns grey.
     int shown = 0, grey = 0;
-    for (int i = 1; i < friends->friendTiles.length; ++i)
+    for (int i = 1; i < friends->profiles.length; ++i)
     {
-        TileProfile *tile = friends->friendTiles.items[i];
-        const bool stored = !scratch.read("cache/photos/" + QString(tile->userID.get()) + ".jpg").isEmpty();
-        EXPECT_EQ(-2, tile->photoPriority) << tile->name.get();
-        EXPECT_EQ(stored ? 1.0f : 0.25f, tile->colourInterpolator.target.red) << tile->name.get();
+        const ProfileModel *person = friends->profiles.items[i];
+        const bool stored = !scratch.read("cache/photos/" + QString(person->userID.get()) + ".jpg").isEmpty();
+        EXPECT_EQ(-2, person->photoPriority) << person->name.get();
+        EXPECT_EQ(stored, !person->pictureFile.isEmpty()) << person->name.get();
+        EXPECT_EQ(!stored, person->pictureFailed) << person->name.get();
+        if (person->tile != nullptr)
+        {
+            EXPECT_EQ(stored ? 1.0f : 0.25f, person->tile->colourInterpolator.target.red) << person->name.get();
+        }
         (stored ? shown : grey)++;
     }
     EXPECT_GT(shown, 0);
@@ -113,13 +118,13 @@ TEST_F(WarmCacheTest, AnOfflineStartShowsFromItEveryFriendWithTheirPictureAndAlb
     const std::string me = cachedObject("cache/api/me.txt").value("name").toString().toStdString();
     const auto albumsArrived = [&]
     {
-        if (me != friends->friendTiles.items[0]->name.get())
+        if (me != friends->profiles.items[0]->name.get())
         {
             return false;
         }
-        for (int i = 1; i < friends->friendTiles.length; ++i)
+        for (int i = 1; i < friends->profiles.length; ++i)
         {
-            const TileProfile *tile = friends->friendTiles.items[i];
+            const ProfileModel *tile = friends->profiles.items[i];
             const QJsonArray albums =
                 cachedObject("cache/api/" + QString(tile->userID.get()) + ".albums.12.txt").value("data").toArray();
             if (tile->albums.length != albums.size())
@@ -150,12 +155,12 @@ TEST_F(WarmCacheTest, TheLargePhotoFriendIsStoredWholeUnderTheNamesTheClientFoll
     CCFBApi::LoadSettings();
     SceneFriends *friends = openMainMenu()->friendsScene;
     ASSERT_TRUE(friendsSettled(friends));
-    TileProfile *ansel = nullptr;
-    for (int i = 1; i < friends->friendTiles.length; ++i)
+    ProfileModel *ansel = nullptr;
+    for (int i = 1; i < friends->profiles.length; ++i)
     {
-        if (std::string(friends->friendTiles.items[i]->name.get()) == "Ansel Großformat")
+        if (std::string(friends->profiles.items[i]->name.get()) == "Ansel Großformat")
         {
-            ansel = friends->friendTiles.items[i];
+            ansel = friends->profiles.items[i];
         }
     }
     ASSERT_NE(nullptr, ansel);
