@@ -1,5 +1,6 @@
 #include "SceneFriends.h"
 
+#include "FormerFriends.h"
 #include "Engine/Source/CCAppManager.h"
 #include "Engine/Source/CCEngine.h"
 #include "Engine/Source/Objects/CCTile3DButton.h"
@@ -96,6 +97,7 @@ SceneFriends::~SceneFriends()
 {
     CCDeleteList(friends);
     CCDeleteList(formerFriends);
+    delete formerSection;
 }
 
 void SceneFriends::destruct()
@@ -165,6 +167,10 @@ void SceneFriends::setup()
         tiles.add(banner);
         letterBanners.add(banner);
     }
+
+    formerSection = new FormerFriendsSection(this);
+    formerSection->load(formerFriends);
+    alphabetMenu->setFormerFriendsEntry(!formerSection->empty());
 
     layoutTiles();
     showFriends();
@@ -271,9 +277,15 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     nextFriendTile = 0;
 
     // Only a fresh answer tells who has gone: a cached one may be older than the list.
-    if (reply->state == CCURLRequest::Succeeded && GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
+    if (reply->state == CCURLRequest::Succeeded)
     {
-        saveFormerFriends();
+        const int firstNew = formerFriends.length;
+        if (GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
+        {
+            saveFormerFriends();
+        }
+        formerSection->friendsRefreshed(previous, friends, formerFriends, firstNew);
+        formerFriendsChanged();
     }
     CCDeleteList(previous);
 }
@@ -317,6 +329,10 @@ bool SceneFriends::updateScene(const CCTime &time)
             if (lowest != nullptr)
             {
                 sceneBottom = BottomEdge(lowest) + camera->cameraVisibleHeight * 0.5f;
+            }
+            if (!formerSection->empty())
+            {
+                sceneBottom = formerSection->bottom() + camera->cameraVisibleHeight * 0.5f;
             }
         }
     }
@@ -401,6 +417,10 @@ void SceneFriends::layoutTiles()
         letter->setPosition(0.0f, y, 0.0f);
         y -= letter->collisionBounds.y;
     }
+    if (formerSection != nullptr)
+    {
+        formerSection->layout(y, width, size, banner);
+    }
 }
 
 void SceneFriends::refreshCameraView()
@@ -413,6 +433,10 @@ void SceneFriends::refreshCameraView()
     const float half = camera->cameraHeight * 0.5f;
     sceneTop = TopEdge(top) - half;
     sceneBottom = BottomEdge(bottom) + half;
+    if (formerSection != nullptr && !formerSection->empty())
+    {
+        sceneBottom = formerSection->bottom() + half;
+    }
     if (scrollBar != nullptr)
     {
         scrollBar->setScrollRange(camera, sceneTop, sceneBottom);
@@ -480,6 +504,14 @@ void SceneFriends::scrollCameraToTop()
 
 void SceneFriends::alphabetPressed(int index)
 {
+    // The entry after "#": the former friends.
+    if (index == GraphReplies::BannerCount && formerSection != nullptr && !formerSection->empty())
+    {
+        camera->targetLookAtPending.y = formerSection->top() - camera->cameraVisibleHeight * 0.5f;
+        lockCameraView();
+        travelCamera(5.0f);
+        return;
+    }
     CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
     camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - camera->cameraVisibleHeight * 0.5f;
     lockCameraView();
@@ -565,6 +597,7 @@ void SceneFriends::hideFriends()
         letter->textModel->setColourAlpha(0.0f, true);
     }
     alphabetMenu->setAlphabetVisible(false);
+    formerSection->hide();
     if (scrollBar != nullptr)
     {
         scrollBar->enabled = false;
@@ -588,6 +621,7 @@ void SceneFriends::showFriends()
         letter->textModel->setColourAlpha(1.0f, true);
     }
     alphabetMenu->setAlphabetVisible(true);
+    formerSection->show();
     if (scrollBar != nullptr)
     {
         scrollBar->enabled = true;
@@ -604,6 +638,13 @@ void SceneFriends::logout()
     }
     CCFBApi::Logout();
     gEngine->addScene(new SceneLogin(), -1);
+}
+
+void SceneFriends::formerFriendsChanged()
+{
+    alphabetMenu->setFormerFriendsEntry(!formerSection->empty());
+    layoutTiles();
+    refreshCameraView();
 }
 
 void SceneFriends::saveFormerFriends()

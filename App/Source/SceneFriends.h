@@ -1,7 +1,8 @@
 // The home screen after login: the user's own tile and every friend, sorted by last name under
 // letter banners A to Z and "#", with a logout button, pull-to-refresh, the A to Z strip beside it and a
 // scroll bar. Tapping a friend opens their profile in place of the list. Friends who have left
-// the friend list since the last refresh are added to "cache/formerFriends.txt".
+// the friend list since the last refresh are added to "cache/formerFriends.txt" and shown under
+// "Former Friends" at the end of the list.
 #ifndef SCENEFRIENDS_H
 #define SCENEFRIENDS_H
 
@@ -11,6 +12,7 @@
 
 class CCTile3DButton;
 class CCURLRequest;
+class FormerFriendsSection;
 class SceneMainMenu;
 class SceneProfile;
 class TileProfile;
@@ -74,6 +76,8 @@ public:
     float photoTimer = 0.0f;
     // Owned, oldest first.
     CCList<FriendData *> formerFriends;
+    // Owned: the "Former Friends" section after "#" (FormerFriends.h).
+    FormerFriendsSection *formerSection = nullptr;
     // A friend tile that a refresh dropped while its profile was open: it stays until the
     // profile has closed, since the profile still shows it.
     TileProfile *retiredProfile = nullptr;
@@ -82,6 +86,10 @@ public:
 
 protected:
     void pulledToRefresh() override;
+
+private:
+    // The strip's entry and the list's end follow the former friends section.
+    void formerFriendsChanged();
 };
 
 #endif

@@ -32,6 +32,7 @@ void SceneProfile::setProfile(TileProfile *tile)
     {
         // The person in the trail; a tap is one back step.
         TileProfile *trail = new TileProfile(mainMenu, 1.0f, tile->userID.get());
+        trail->cacheOnly = tile->cacheOnly;
         trail->requestProfilePhoto(2);
         using TilePressedCallback = CCWeakCallback<SceneProfile>;
         trail->releaseCallbacks.add(new TilePressedCallback(this, [](SceneProfile &scene) { scene.back(); }));
@@ -41,7 +42,12 @@ void SceneProfile::setProfile(TileProfile *tile)
 
     profile = tile;
     profileReference = CCLazyReference(tile);
+    cacheOnly = tile->cacheOnly;
     createTitle(tile->name.get());
+    if (tile->formerFriend)
+    {
+        createNote("No longer a friend");
+    }
     for (PhotoSection *section : sections)
     {
         section->header = newHeader(section->title.get());
@@ -78,7 +84,7 @@ TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
     }
 
     // Asks for the album's cover at once.
-    TilePhoto *tile = new TilePhoto(this, profile->collisionSize.width, albumID, nullptr, nullptr);
+    TilePhoto *tile = new TilePhoto(this, profile->collisionSize.width, albumID, nullptr, nullptr, cacheOnly);
     tiles.add(tile);
     photoTiles.add(tile);
     using TilePressedCallback = CCWeakCallback<SceneProfile>;

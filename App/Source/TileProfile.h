@@ -96,6 +96,14 @@ public:
     PhotoList taggedPhotos;
     // The album list waits for a forced first page.
     bool albumsRefresh = false;
+    // Someone who is no longer a friend: everything about them comes from the cache
+    // (cacheOnly), and a refresh asks the cache again rather than emptying a list.
+    bool formerFriend = false;
+    void setFormerFriend()
+    {
+        formerFriend = true;
+        cacheOnly = true;
+    }
 
     // The placeholder faces, in the order a random number picks them.
     static const char *const PlaceholderFaces[8];
