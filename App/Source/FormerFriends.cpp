@@ -344,6 +344,8 @@ TileProfile *FormerFriendsSection::pictureTile(const FormerFriendRow &row)
     TileProfile *tile = new TileProfile(scene, 1.0f, row.id.c_str());
     tile->setName(row.name.c_str());
     tile->setFormerFriend();
+    // Someone back in the list is a friend again; their row still shows them as cached.
+    tile->formerFriend = row.back.empty();
     tile->requestProfilePhoto(1);
     tile->releaseCallbacks.add(new CCWeakCallback<SceneFriends>(scene, [tile](SceneFriends &friends)
                                                                 { friends.openProfile(tile); }));
@@ -392,6 +394,7 @@ void FormerFriendsSection::rebuild(const CCList<FriendData *> &former)
             labels.add(textTile(label.c_str()));
             continue;
         }
+        pictureTiles.items[found]->formerFriend = row.back.empty();
         pictures.add(pictureTiles.items[found]);
         names.add(nameTiles.items[found]);
         CCTile3DButton *labelTile = labelTiles.items[found];

@@ -96,8 +96,8 @@ public:
     PhotoList taggedPhotos;
     // The album list waits for a forced first page.
     bool albumsRefresh = false;
-    // Someone who is no longer a friend: everything about them comes from the cache
-    // (cacheOnly), and a refresh asks the cache again rather than emptying a list.
+    // Someone who is no longer a friend (their profile says so): everything about them comes
+    // from the cache (cacheOnly), and a refresh asks the cache again rather than emptying a list.
     bool formerFriend = false;
     void setFormerFriend()
     {

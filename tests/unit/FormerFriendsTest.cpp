@@ -364,6 +364,9 @@ TEST_F(FormerFriendsTest, AFreshListThatLostTwoFriendsShowsBothWithTodayAndOneWh
               scratch.read("cache/formerFriendsDates.txt"));
     ASSERT_EQ((std::vector<std::string>{"3", "2"}), rowIDs(friends));
     EXPECT_EQ("came back " + shortDate(today()), text(friends->formerSection->labelTiles.items[1]));
+    EXPECT_FALSE(friends->formerSection->pictureTiles.items[1]->formerFriend) << "a friend again";
+    EXPECT_TRUE(friends->formerSection->pictureTiles.items[1]->cacheOnly) << "the row still shows the cache";
+    EXPECT_TRUE(friends->formerSection->pictureTiles.items[0]->formerFriend);
 
     // A cached reply tells nothing: the dates stay.
     const QByteArray kept = scratch.read("cache/formerFriendsDates.txt");
