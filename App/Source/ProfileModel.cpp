@@ -176,11 +176,15 @@ void ProfileModel::requestProfilePhoto(int priority)
 
 void ProfileModel::bufferInfo(int priority)
 {
-    CCFBApi::Request(new FBInfoCallback(this), userID.get(), priority);
+    CCFBRequest request;
+    request.path = userID.get();
+    request.priority = priority;
+    request.cacheOnly = cacheOnly;
+    CCFBApi::Request(new FBInfoCallback(this), request);
 }
 
 // The first page of a list of photos or albums: twelve entries, asked for after half a second.
-static CCFBRequest FirstPageRequest(const char *path, int priority, bool forceRefresh)
+static CCFBRequest FirstPageRequest(const char *path, int priority, bool forceRefresh, bool cacheOnly)
 {
     CCFBRequest request;
     request.path = path;
@@ -188,11 +192,14 @@ static CCFBRequest FirstPageRequest(const char *path, int priority, bool forceRe
     request.forceRefresh = forceRefresh;
     request.delay = 0.5f;
     request.limit = 12;
+    request.cacheOnly = cacheOnly;
     return request;
 }
 
 void ProfileModel::bufferTaggedPhotos(int priority, bool forceRefresh)
 {
+    // The cache cannot say more than it said: a forced first page would only empty the list.
+    forceRefresh = forceRefresh && !cacheOnly;
     if (forceRefresh)
     {
         taggedPhotos.refresh = true;
@@ -204,11 +211,12 @@ void ProfileModel::bufferTaggedPhotos(int priority, bool forceRefresh)
     CCText path(userID);
     path += "/photos";
     CCFBApi::Request(new FBPhotosCallback(this, priority, forceRefresh, "", taggedPhotos),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
+                     FirstPageRequest(path.get(), priority, forceRefresh, cacheOnly));
 }
 
 void ProfileModel::bufferAlbumPhotos(int priority, bool forceRefresh)
 {
+    forceRefresh = forceRefresh && !cacheOnly;
     if (forceRefresh)
     {
         albumsRefresh = true;
@@ -220,11 +228,12 @@ void ProfileModel::bufferAlbumPhotos(int priority, bool forceRefresh)
     CCText path(userID);
     path += "/albums";
     CCFBApi::Request(new FBPhotoAlbumsCallback(this, priority, forceRefresh, ""),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
+                     FirstPageRequest(path.get(), priority, forceRefresh, cacheOnly));
 }
 
 void ProfileModel::PhotoAlbumData::buffer(ProfileModel *profile, int priority, bool forceRefresh)
 {
+    forceRefresh = forceRefresh && !profile->cacheOnly;
     if (forceRefresh)
     {
         photos.refresh = true;
@@ -236,7 +245,7 @@ void ProfileModel::PhotoAlbumData::buffer(ProfileModel *profile, int priority, b
     CCText path(id);
     path += "/photos";
     CCFBApi::Request(new FBPhotosCallback(profile, priority, forceRefresh, "", photos),
-                     FirstPageRequest(path.get(), priority, forceRefresh));
+                     FirstPageRequest(path.get(), priority, forceRefresh, profile->cacheOnly));
 }
 
 PhotoList *ProfileModel::findList(int serial)
@@ -376,7 +385,7 @@ void ProfileModel::photoPageReceived(PhotoList &list, const CCURLRequest *reply,
         {
             const PhotoData *last = page.items[page.length - 1];
             CCFBApi::RequestURL(new FBPhotosCallback(this, priority, forceRefresh, last->id.get(), list, taken),
-                                next.get(), priority, forceRefresh, 1.0f);
+                                next.get(), priority, forceRefresh, 1.0f, cacheOnly);
         }
     }
 
@@ -459,7 +468,7 @@ void ProfileModel::albumPageReceived(const CCURLRequest *reply, int priority, bo
         else if (page.length > 0)
         {
             CCFBApi::RequestURL(new FBPhotoAlbumsCallback(this, priority, forceRefresh, lastOfPage.get(), taken),
-                                next.get(), priority, forceRefresh, 1.0f);
+                                next.get(), priority, forceRefresh, 1.0f, cacheOnly);
         }
     }
 

@@ -103,6 +103,14 @@ public:
     PhotoList taggedPhotos;
     // The album list waits for a forced first page.
     bool albumsRefresh = false;
+    // Someone who is no longer a friend (their profile says so): everything about them comes
+    // from the cache (cacheOnly), and a refresh asks the cache again rather than emptying a list.
+    bool formerFriend = false;
+    void setFormerFriend()
+    {
+        formerFriend = true;
+        cacheOnly = true;
+    }
 
     // The tile that shows this person now, or null; it binds and unbinds itself.
     TileProfile *tile = nullptr;

@@ -54,25 +54,52 @@ void SceneAlphabetMenu::setup()
     // The friends list's banners, "#" after "Z"; the strip shares its height equally among them.
     for (int index = 0; index < GraphReplies::BannerCount; ++index)
     {
-        CCTile3DButton *tile = new CCTile3DButton(this);
-        tile->setupTextTile(GraphReplies::BannerLabel(index), 1.0f, true, false);
-        tile->touchSlideAllowed = true;
-        tile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, 1.0f), false);
-        tiles.add(tile);
-        letterTiles.add(tile);
-        tile->pressCallbacks.add(
-            new EventCallback(this, [tile](SceneAlphabetMenu &menu) { menu.letterPressed(tile); }));
-        tile->pressCallbacks.add(
-            new TileCallback(tile, [](CCTile3DButton &pressed) { setFont(pressed, "HelveticaNeueBold"); }));
-        tile->releaseCallbacks.add(
-            new TileCallback(tile, [](CCTile3DButton &lifted) { setFont(lifted, "HelveticaNeueLight"); }));
-        tile->lossCallbacks.add(
-            new TileCallback(tile, [](CCTile3DButton &left) { setFont(left, "HelveticaNeueLight"); }));
+        addLetter(GraphReplies::BannerLabel(index));
     }
 
     beginOrientationUpdate();
     refreshCameraView();
     lockCameraView();
+}
+
+CCTile3DButton *SceneAlphabetMenu::addLetter(const char *label)
+{
+    CCTile3DButton *tile = new CCTile3DButton(this);
+    tile->setupTextTile(label, 1.0f, true, false);
+    tile->touchSlideAllowed = true;
+    tile->textModel->setColour(CCColour(1.0f, 1.0f, 1.0f, alphabetVisible ? 1.0f : 0.0f), false);
+    tile->enabled = alphabetVisible;
+    tiles.add(tile);
+    letterTiles.add(tile);
+    tile->pressCallbacks.add(new EventCallback(this, [tile](SceneAlphabetMenu &menu) { menu.letterPressed(tile); }));
+    tile->pressCallbacks.add(
+        new TileCallback(tile, [](CCTile3DButton &pressed) { setFont(pressed, "HelveticaNeueBold"); }));
+    tile->releaseCallbacks.add(
+        new TileCallback(tile, [](CCTile3DButton &lifted) { setFont(lifted, "HelveticaNeueLight"); }));
+    tile->lossCallbacks.add(new TileCallback(tile, [](CCTile3DButton &left) { setFont(left, "HelveticaNeueLight"); }));
+    return tile;
+}
+
+void SceneAlphabetMenu::setFormerFriendsEntry(bool shown)
+{
+    const bool present = letterTiles.length > GraphReplies::BannerCount;
+    if (shown == present || letterTiles.length < GraphReplies::BannerCount)
+    {
+        return;
+    }
+    if (shown)
+    {
+        addLetter("-");
+    }
+    else
+    {
+        CCTile3DButton *tile = letterTiles.items[GraphReplies::BannerCount];
+        letterTiles.remove(tile);
+        tiles.remove(tile);
+        tile->deleteLater();
+    }
+    // The strip shares its height among the entries again.
+    beginOrientationUpdate();
 }
 
 void SceneAlphabetMenu::letterPressed(CCTile3DButton *tile)
@@ -87,6 +114,7 @@ void SceneAlphabetMenu::letterPressed(CCTile3DButton *tile)
 
 void SceneAlphabetMenu::setAlphabetVisible(bool visible)
 {
+    alphabetVisible = visible;
     for (CCTile3DButton *tile : letterTiles)
     {
         tile->textModel->setColourAlpha(visible ? 1.0f : 0.0f, true);
@@ -107,7 +135,7 @@ void SceneAlphabetMenu::beginOrientationUpdate()
     }
     backgroundTile->setupTile(width, height);
 
-    // Bands of equal height from the top edge ("A") to the bottom edge ("#"), without gaps.
+    // Bands of equal height from the top edge ("A") to the bottom edge ("#" or "-"), without gaps.
     const float band = letterTiles.length > 0 ? height / static_cast<float>(letterTiles.length) : 0.0f;
     float top = height * 0.5f;
     for (CCTile3DButton *tile : letterTiles)

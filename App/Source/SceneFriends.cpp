@@ -1,5 +1,6 @@
 #include "SceneFriends.h"
 
+#include "FormerFriends.h"
 #include "Engine/Source/CCAppManager.h"
 #include "Engine/Source/CCEngine.h"
 #include "Engine/Source/Objects/CCTile3DButton.h"
@@ -103,6 +104,7 @@ SceneFriends::~SceneFriends()
     profiles.clear();
     delete retiredProfile;
     retiredProfile = nullptr;
+    delete formerSection;
 }
 
 void SceneFriends::destruct()
@@ -175,6 +177,10 @@ void SceneFriends::setup()
         tiles.add(banner);
         letterBanners.add(banner);
     }
+
+    formerSection = new FormerFriendsSection(this);
+    formerSection->load(formerFriends);
+    alphabetMenu->setFormerFriendsEntry(!formerSection->empty());
 
     layoutTiles();
     showFriends();
@@ -301,9 +307,15 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     listArriving = true;
 
     // Only a fresh answer tells who has gone: a cached one may be older than the list.
-    if (reply->state == CCURLRequest::Succeeded && GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
+    if (reply->state == CCURLRequest::Succeeded)
     {
-        saveFormerFriends();
+        const int firstNew = formerFriends.length;
+        if (GraphReplies::MoveFormerFriends(previous, friends, formerFriends))
+        {
+            saveFormerFriends();
+        }
+        formerSection->friendsRefreshed(previous, friends, formerFriends, firstNew);
+        formerFriendsChanged();
     }
     CCDeleteList(previous);
 }
@@ -630,6 +642,10 @@ void SceneFriends::layoutTiles()
             tile->setPosition(slot->position);
         }
     }
+    if (formerSection != nullptr)
+    {
+        formerSection->layout(y, width, size, banner);
+    }
 }
 
 void SceneFriends::refreshCameraView()
@@ -638,9 +654,13 @@ void SceneFriends::refreshCameraView()
                                                                      : ownTile;
     const float half = camera->cameraHeight * 0.5f;
     sceneTop = TopEdge(top) - half;
-    // The last friend's row, whether or not a tile shows it.
+    // The last friend's row, whether or not a tile shows it; then the former friends' section.
     const FriendSlot *last = profiles.length > 1 ? slotOf(profiles.last()) : nullptr;
-    if (last != nullptr)
+    if (formerSection != nullptr && !formerSection->empty())
+    {
+        sceneBottom = formerSection->bottom() + half;
+    }
+    else if (last != nullptr)
     {
         sceneBottom = last->bottom() + half;
     }
@@ -779,9 +799,18 @@ void SceneFriends::scrollCameraToTop()
 
 void SceneFriends::alphabetPressed(int index)
 {
-    CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
     const float visible = camera->cameraVisibleHeight;
-    camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - visible * 0.5f;
+    // The entry after "#": the former friends.
+    const bool former = index == GraphReplies::BannerCount && formerSection != nullptr && !formerSection->empty();
+    if (former)
+    {
+        camera->targetLookAtPending.y = formerSection->top() - visible * 0.5f;
+    }
+    else
+    {
+        CCAssert(index >= 0 && index < GraphReplies::BannerCount && index < letterBanners.length, friendsFile, 1057);
+        camera->targetLookAtPending.y = TopEdge(letterBanners.items[index]) - visible * 0.5f;
+    }
     lockCameraView();
     // A far letter is not flown to across the whole list: the camera cuts to half a view
     // above it and glides down the rest, so that its banner and rows are in view in the next
@@ -795,8 +824,11 @@ void SceneFriends::alphabetPressed(int index)
         camera->lookAtInterpolator.setup(&camera->currentLookAt, camera->targetLookAt, true);
     }
     travelCamera(5.0f);
-    jumpShowing = index;
-    CCBenchReport::Mark("letterJump");
+    if (!former)
+    {
+        jumpShowing = index;
+        CCBenchReport::Mark("letterJump");
+    }
 }
 
 void SceneFriends::openProfile(ProfileModel *person)
@@ -904,6 +936,7 @@ void SceneFriends::hideFriends()
         letter->textModel->setColourAlpha(0.0f, true);
     }
     alphabetMenu->setAlphabetVisible(false);
+    formerSection->hide();
     if (scrollBar != nullptr)
     {
         scrollBar->enabled = false;
@@ -931,6 +964,7 @@ void SceneFriends::showFriends()
         letter->textModel->setColourAlpha(1.0f, true);
     }
     alphabetMenu->setAlphabetVisible(true);
+    formerSection->show();
     if (scrollBar != nullptr)
     {
         scrollBar->enabled = true;
@@ -947,6 +981,13 @@ void SceneFriends::logout()
     }
     CCFBApi::Logout();
     gEngine->addScene(new SceneLogin(), -1);
+}
+
+void SceneFriends::formerFriendsChanged()
+{
+    alphabetMenu->setFormerFriendsEntry(!formerSection->empty());
+    layoutTiles();
+    refreshCameraView();
 }
 
 void SceneFriends::saveFormerFriends()

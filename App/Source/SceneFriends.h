@@ -1,7 +1,8 @@
 // The home screen after login: the user's own tile and every friend, sorted by last name under
 // letter banners A to Z and "#", with a logout button, pull-to-refresh, the A to Z strip beside it and a
 // scroll bar. Tapping a friend opens their profile in place of the list. Friends who have left
-// the friend list since the last refresh are added to "cache/formerFriends.txt".
+// the friend list since the last refresh are added to "cache/formerFriends.txt" and shown under
+// "Former Friends" at the end of the list.
 //
 // Every friend is a ProfileModel, and the whole list is laid out as slots the moment it
 // arrives; tiles exist only for the rows in view and a view above and below (and around where
@@ -17,6 +18,7 @@
 
 class CCTile3DButton;
 class CCURLRequest;
+class FormerFriendsSection;
 class ProfileModel;
 class SceneMainMenu;
 class SceneProfile;
@@ -119,6 +121,8 @@ public:
     float photoTimer = 0.0f;
     // Owned, oldest first.
     CCList<FriendData *> formerFriends;
+    // Owned: the "Former Friends" section after "#" (FormerFriends.h).
+    FormerFriendsSection *formerSection = nullptr;
     // A friend that a refresh dropped while their profile was open: they stay until the
     // profile has closed, since the profile still shows them.
     ProfileModel *retiredProfile = nullptr;
@@ -140,6 +144,8 @@ private:
     bool listArriving = false;
     // The letter jumped to, until a frame shows its rows; -1 for none.
     int jumpShowing = -1;
+    // The strip's entry and the list's end follow the former friends section.
+    void formerFriendsChanged();
 };
 
 #endif

@@ -82,12 +82,13 @@ bool ScenePhotoAlbum::setAlbum(ProfileModel *owner, const char *id)
         return false;
     }
     album = record;
+    cacheOnly = profile->cacheOnly;
 
     createTitle(album->name.get());
     if (mainMenuReference.isActive() && !mainMenu->deleteMe)
     {
         // The album's cover in the trail; a tap is a back step of this album.
-        TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, albumID.get(), nullptr, nullptr);
+        TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, albumID.get(), nullptr, nullptr, cacheOnly);
         using TilePressedCallback = CCWeakCallback<ScenePhotoAlbum>;
         trail->releaseCallbacks.add(
             new TilePressedCallback(this, [](ScenePhotoAlbum &scene) { scene.back(); }));

@@ -108,11 +108,16 @@ void ScenePhotos::createTitle(const char *name)
     titleTile = newHeader(name != nullptr ? name : "");
 }
 
+void ScenePhotos::createNote(const char *text)
+{
+    noteTile = newHeader(text);
+}
+
 TilePhoto *ScenePhotos::newPhotoTile(const char *id, const char *thumbnailURL, const char *sourceURL)
 {
     const int columns = Columns();
     const float side = listCameraWidth / columns - static_cast<float>(columns - 1) / columns;
-    TilePhoto *tile = new TilePhoto(this, side, id, thumbnailURL, sourceURL);
+    TilePhoto *tile = new TilePhoto(this, side, id, thumbnailURL, sourceURL, cacheOnly);
     tiles.add(tile);
     photoTiles.add(tile);
     class TilePressedCallback : public CCLambdaCallback
@@ -157,6 +162,17 @@ void ScenePhotos::layoutTiles()
         leftAlignText(titleTile, 3.0f);
         titleTile->setPosition(0.0f, -titleTile->collisionBounds.y, 0.0f);
         above = titleTile;
+    }
+    if (noteTile != nullptr)
+    {
+        noteTile->setupTile(width, banner * 0.75f);
+        leftAlignText(noteTile, 3.0f);
+        if (above != nullptr)
+        {
+            noteTile->positionTileBelow(above);
+            noteTile->setPositionX(0.0f);
+        }
+        above = noteTile;
     }
 
     // Each header under the section before it (its last tile, or its header while it is
@@ -408,7 +424,7 @@ void ScenePhotos::selectPhoto(TilePhoto *photo)
         return;
     }
     TilePhoto *trail = new TilePhoto(mainMenu, 1.0f, photo->photoID.get(), photo->thumbnailURL.get(),
-                                     photo->sourceURL.get());
+                                     photo->sourceURL.get(), cacheOnly);
     trail->requestThumbnail(3);
     // A tap on the small photo opens its full-size picture in the web browser; the address comes
     // from the service, so only a web address is handed over.
@@ -483,6 +499,7 @@ void ScenePhotos::reset()
     }
     refreshTile = nullptr;
     titleTile = nullptr;
+    noteTile = nullptr;
     selectedPhoto = nullptr;
 }
 
@@ -493,7 +510,7 @@ void ScenePhotos::hidePhotos()
         tile->rotationFadeOut(nullptr);
         tile->requestPicture(true);
     }
-    CCTile3DButton *banners[] = {titleTile, refreshTile};
+    CCTile3DButton *banners[] = {titleTile, noteTile, refreshTile};
     for (CCTile3DButton *banner : banners)
     {
         if (banner != nullptr)
@@ -527,6 +544,11 @@ void ScenePhotos::showPhotos()
     {
         titleTile->setTileColourAlpha(0.6f, true);
         titleTile->textModel->setColourAlpha(1.0f, true);
+    }
+    if (noteTile != nullptr)
+    {
+        noteTile->setTileColourAlpha(0.33f, true);
+        noteTile->textModel->setColourAlpha(1.0f, true);
     }
     if (refreshTile != nullptr)
     {

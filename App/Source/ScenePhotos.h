@@ -55,6 +55,8 @@ public:
     virtual void resize(float x, float y, float width, float height);
 
     void createTitle(const char *name);
+    // A line under the title, in the headers' look.
+    void createNote(const char *text);
     void layoutTiles();
     void layoutSection(PhotoSection &section, int columns);
     // After each list reply: the banner reads "Refresh" and the page is laid out again.
@@ -80,6 +82,10 @@ public:
     float listCameraWidth = 100.0f;
     float listCameraHeight = 0.0f;
     CCTile3DButton *titleTile = nullptr;
+    // A line under the title ("No longer a friend"), or null.
+    CCTile3DButton *noteTile = nullptr;
+    // The page shows someone out of the service's reach: every picture from the cache alone.
+    bool cacheOnly = false;
     // Every photo tile of the page, in the order they were made.
     CCList<TilePhoto *> photoTiles;
     TilePhoto *selectedPhoto = nullptr;

@@ -34,6 +34,7 @@ void SceneProfile::setProfile(ProfileModel *person, float tileSize)
     {
         // The person in the trail; a tap is one back step.
         TileProfile *trail = new TileProfile(mainMenu, 1.0f, person->userID.get());
+        trail->profile->cacheOnly = person->cacheOnly;
         trail->profile->requestProfilePhoto(2);
         using TilePressedCallback = CCWeakCallback<SceneProfile>;
         trail->releaseCallbacks.add(new TilePressedCallback(this, [](SceneProfile &scene) { scene.back(); }));
@@ -43,7 +44,12 @@ void SceneProfile::setProfile(ProfileModel *person, float tileSize)
 
     profile = person;
     profileReference = CCLazyReference(person);
+    cacheOnly = person->cacheOnly;
     createTitle(person->name.get());
+    if (person->formerFriend)
+    {
+        createNote("No longer a friend");
+    }
     for (PhotoSection *section : sections)
     {
         section->header = newHeader(section->title.get());
@@ -80,7 +86,7 @@ TilePhoto *SceneProfile::albumTile(const char *albumID, int position)
     }
 
     // Asks for the album's cover at once.
-    TilePhoto *tile = new TilePhoto(this, coverSize, albumID, nullptr, nullptr);
+    TilePhoto *tile = new TilePhoto(this, coverSize, albumID, nullptr, nullptr, cacheOnly);
     tiles.add(tile);
     photoTiles.add(tile);
     using TilePressedCallback = CCWeakCallback<SceneProfile>;

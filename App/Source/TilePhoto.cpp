@@ -15,9 +15,10 @@ static bool given(const char *text)
 }
 
 TilePhoto::TilePhoto(CCSceneBase *scene, float size, const char *id, const char *thumbnail,
-                     const char *source)
+                     const char *source, bool onlyFromCache)
     : TileSocial(scene, size, size)
 {
+    cacheOnly = onlyFromCache;
     photoID = id != nullptr ? id : "";
     tileSize = size;
     squareWidth = squareHeight = 0.0f;

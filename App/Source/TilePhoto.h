@@ -13,8 +13,9 @@ class TilePhoto : public TileSocial, public CCFBApiInterface
 public:
     // With both addresses the tile is a photo and asks for nothing until its scene chooses;
     // without them it asks at once for the picture of its id (a cover or a profile picture).
+    // cacheOnly: its pictures come from the cache alone (CCFBApiInterface::cacheOnly).
     TilePhoto(CCSceneBase *scene, float size, const char *photoID, const char *thumbnailURL,
-              const char *sourceURL);
+              const char *sourceURL, bool cacheOnly = false);
 
     void requestThumbnail(int priority);
     void requestFullPhoto();

@@ -1,5 +1,7 @@
 #include "CCHostServices.h"
 
+#include <stdio.h>
+
 static CCFileSystem *fileSystem = nullptr;
 static CCHostServices *hostServices = nullptr;
 
@@ -28,4 +30,11 @@ CCHostServices &CCHostServices::Get()
 bool CCHostServices::Installed()
 {
     return hostServices != nullptr;
+}
+
+void CCHostServices::formatShortDate(int year, int month, int day, CCText &text)
+{
+    char date[48];
+    snprintf(date, sizeof(date), "%04d-%02d-%02d", year, month, day);
+    text = date;
 }

@@ -275,6 +275,9 @@ public:
     // The fraction of the screen height, from the bottom edge, the host keeps below the
     // application's content.
     virtual float bottomFraction() = 0;
+    // A day (month and day from 1) as the system's locale writes a short date; without a
+    // locale to ask, as yyyy-mm-dd.
+    virtual void formatShortDate(int year, int month, int day, CCText &text);
 
     static void Set(CCHostServices *services);
     // Asserts that one is installed.

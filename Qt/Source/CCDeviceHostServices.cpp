@@ -10,7 +10,9 @@
 #include "Tools/CCDeviceFileManager.h"
 #include "Tools/CCDeviceURLManager.h"
 
+#include <QDate>
 #include <QDesktopServices>
+#include <QLocale>
 #include <QUrl>
 
 static bool systemBrowserOpener(const QUrl &url)
@@ -96,4 +98,15 @@ bool CCDeviceHostServices::isBrowserAddress(const char *url)
 void CCDeviceHostServices::launchWebBrowser(const char *url)
 {
     browserOpener(QUrl(QString::fromUtf8(url), QUrl::StrictMode));
+}
+
+void CCDeviceHostServices::formatShortDate(int year, int month, int day, CCText &text)
+{
+    const QDate date(year, month, day);
+    if (!date.isValid())
+    {
+        CCHostServices::formatShortDate(year, month, day, text);
+        return;
+    }
+    text = QLocale::system().toString(date, QLocale::ShortFormat).toUtf8().constData();
 }

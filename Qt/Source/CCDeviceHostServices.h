@@ -35,6 +35,7 @@ public:
     bool isBrowserAddress(const char *url) override;
     void launchWebBrowser(const char *url) override;
     float bottomFraction() override { return 0.1f; }
+    void formatShortDate(int year, int month, int day, CCText &text) override;
 };
 
 #endif

@@ -1,10 +1,12 @@
 // The real program against the stand-in social service, used the way a person uses it, in stages
-// that share one program and its cache: login, the list, a profile, an album, offline, logout.
+// that share one program and its cache: login, the list, friends who left, a profile, an album,
+// offline, logout.
 // The mouse and keyboard go through xdotool, the screen through screenshots, the cache folder on
 // disk. Each stage starts by getting to the screen it needs (at once when the stage before left
 // it there), so one failing stage does not hide what the later ones find.
 #include "ProgramDriver.h"
 
+#include <QDate>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,7 @@ protected:
         albumID.clear();
         inAlbum.clear();
         tokens.clear();
+        leaving.clear();
     }
     void SetUp() override
     {
@@ -191,6 +194,54 @@ protected:
 
     static void save(const char *name) { program->shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/" + name); }
 
+    // The former friends section, reached by the strip's last entry ("-", after "#"): the list
+    // stops at its end, so the two rows are the last two of the view, the latest recorded first,
+    // each picture with its name and date beside it.
+    static bool showFormerFriends()
+    {
+        // The strip shares the list's height among A to Z, "#" and "-".
+        const double viewBottom = listTop + 720 * 0.8525;
+        const double band = (viewBottom - listTop) / 28;
+        if (!program->click(QPoint(456, static_cast<int>(viewBottom - band / 2))))
+        {
+            return false;
+        }
+        return program->waitUntil(
+            [&]
+            {
+                const QImage shot = program->shot();
+                for (int row = 0; row < 2; ++row)
+                {
+                    const Friend &person = leaving[static_cast<size_t>(1 - row)];
+                    const int centreY = static_cast<int>(viewBottom - (2 - row - 0.5) * 25 * listUnit);
+                    if (!tileShows(shot, QPoint(static_cast<int>(216 - 37.5 * listUnit), centreY), listUnit,
+                                   picture(person.id)))
+                    {
+                        return false;
+                    }
+                    // White text beside the picture: the name above, the date below.
+                    for (const int y : {centreY - static_cast<int>(4 * listUnit), centreY + static_cast<int>(5 * listUnit)})
+                    {
+                        const QImage line = shot.copy(QRect(static_cast<int>(216 - 10 * listUnit), y - 8, 150, 16));
+                        int bright = 0;
+                        for (int py = 0; py < line.height(); ++py)
+                        {
+                            for (int px = 0; px < line.width(); ++px)
+                            {
+                                bright += qGray(line.pixel(px, py)) > 200 ? 1 : 0;
+                            }
+                        }
+                        if (bright < 20)
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            },
+            30000);
+    }
+
     static std::unique_ptr<ProgramRoot> root;
     static std::unique_ptr<StandinProcess> standin;
     static std::unique_ptr<HttpClient> http;
@@ -201,6 +252,8 @@ protected:
     static QStringList inAlbum;
     // Every access token the service handed out, asked of it before it goes.
     static QStringList tokens;
+    // The two friends the service dropped, in the list's order.
+    static std::vector<Friend> leaving;
 };
 
 std::unique_ptr<ProgramRoot> FriendsFlow::root;
@@ -209,6 +262,7 @@ std::unique_ptr<HttpClient> FriendsFlow::http;
 std::unique_ptr<Program> FriendsFlow::program;
 QString FriendsFlow::email, FriendsFlow::password, FriendsFlow::albumID;
 QStringList FriendsFlow::inAlbum, FriendsFlow::tokens;
+std::vector<Friend> FriendsFlow::leaving;
 } // namespace
 
 TEST_F(FriendsFlow, TheFirstLoginFillsTheListWithTheFriendsAndTheirPictures)
@@ -257,21 +311,44 @@ TEST_F(FriendsFlow, TheFirstLoginFillsTheListWithTheFriendsAndTheirPictures)
     save("friends-flow-online.png");
 }
 
-TEST_F(FriendsFlow, PullingTheListDownRecordsAFriendWhoLeft)
+TEST_F(FriendsFlow, PullingTheListDownRecordsFriendsWhoLeft)
 {
     ASSERT_NO_FATAL_FAILURE(toList());
-    // Someone unfriends the user; pulling the list down refreshes it and records them.
-    const Friend leaving = cachedFriends(root->root()).back();
-    ASSERT_TRUE(http->control(*standin, "unfriend", QJsonObject{{"id", leaving.id}}).value("ok").toBool());
+    // Two friends unfriend the user; pulling the list down refreshes it and records them.
+    const std::vector<Friend> all = cachedFriends(root->root());
+    ASSERT_EQ(12u, all.size());
+    leaving = {all[10], all[11]};
+    for (const Friend &person : leaving)
+    {
+        // Their pictures, which the section shows, are in the cache first.
+        ASSERT_TRUE(program->waitUntil([&] { return QFile::exists(picture(person.id)); }, 60000));
+        ASSERT_TRUE(http->control(*standin, "unfriend", QJsonObject{{"id", person.id}}).value("ok").toBool());
+    }
     EXPECT_TRUE(program->exists("cache/formerFriends.txt").isEmpty());
     ASSERT_TRUE(program->pullDown(QPoint(200, 300), 250));
     ASSERT_TRUE(
-        program->waitUntil([&] { return !program->exists("cache/formerFriends.txt").isEmpty(); }, 60000))
+        program->waitUntil([&] { return !program->exists("cache/formerFriendsDates.txt").isEmpty(); }, 60000))
         << program->output.constData();
     QFile former(cached("cache/formerFriends.txt"));
     ASSERT_TRUE(former.open(QIODevice::ReadOnly));
-    EXPECT_EQ(leaving.id.toUtf8() + "\t" + leaving.name, former.readAll());
-    EXPECT_TRUE(program->waitUntil([&] { return cachedFriends(root->root()).size() == 11; }, 30000));
+    EXPECT_EQ(leaving[0].id.toUtf8() + "\t" + leaving[0].name + "\n" + leaving[1].id.toUtf8() + "\t" + leaving[1].name,
+              former.readAll());
+    QFile dates(cached("cache/formerFriendsDates.txt"));
+    ASSERT_TRUE(dates.open(QIODevice::ReadOnly));
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    EXPECT_EQ(leaving[0].id.toUtf8() + "\t" + today + "\n" + leaving[1].id.toUtf8() + "\t" + today, dates.readAll());
+    EXPECT_TRUE(program->waitUntil([&] { return cachedFriends(root->root()).size() == 10; }, 30000));
+}
+
+TEST_F(FriendsFlow, TheStripsLastEntryShowsTheFormerFriendsWithTheDayTheyLeft)
+{
+    ASSERT_FALSE(leaving.empty()) << "the stage before recorded nobody";
+    ASSERT_NO_FATAL_FAILURE(toList());
+    const bool shown = showFormerFriends();
+    save("friends-flow-former.png");
+    EXPECT_TRUE(shown) << "both rows, the latest recorded first, with a date beside each picture";
+    // A tap on the header takes the list back to its top, where the next stages start.
+    ASSERT_TRUE(program->click(QPoint(240, listTop / 2)));
 }
 
 TEST_F(FriendsFlow, AFriendsProfileShowsAlbumCoversAndTaggedPhotos)
@@ -556,6 +633,11 @@ TEST_F(FriendsFlow, WithoutTheServiceLoginOfflineShowsTheCachedList)
     EXPECT_TRUE(program->waitUntil([&] { return showsFirstFriend(program->shot()); }, 60000))
         << firstFriend().name.constData();
     save("friends-flow-offline.png");
+    if (!leaving.empty())
+    {
+        EXPECT_TRUE(showFormerFriends()) << "the former friends, offline too";
+        ASSERT_TRUE(program->click(QPoint(240, listTop / 2)));
+    }
 }
 
 TEST_F(FriendsFlow, LogoutForgetsTheLoginAndNoSecretIsLeftBehind)
@@ -583,6 +665,9 @@ TEST_F(FriendsFlow, LogoutForgetsTheLoginAndNoSecretIsLeftBehind)
     EXPECT_TRUE(program->waitUntil(
         [&] { return program->exists("cache/api/me.txt").isEmpty() && program->exists("cache/fb.login").isEmpty(); },
         30000));
+    EXPECT_TRUE(program->exists("cache/formerFriends.txt").isEmpty() &&
+                program->exists("cache/formerFriendsDates.txt").isEmpty())
+        << "who left, and when, go with the login";
     EXPECT_TRUE(program->waitUntil([&] { return loginScreen(program->shot(), true); }, 30000));
     program->stop();
     EXPECT_EQ(QProcess::NormalExit, program->process.exitStatus());

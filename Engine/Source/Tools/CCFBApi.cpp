@@ -121,7 +121,9 @@ void CCFBApi::Logout()
         }
         CCFileManager::DeleteCachedFile(loginFile);
     }
-    for (const char *file : {"cache/api/me.txt", "cache/api/me.friends.txt"})
+    // The user's own data: who they are, their friends, and those who left them and when.
+    for (const char *file : {"cache/api/me.txt", "cache/api/me.friends.txt", "cache/formerFriends.txt",
+                             "cache/formerFriendsDates.txt"})
     {
         if (CCFileManager::DoesCachedFileExist(file))
         {
@@ -266,11 +268,11 @@ void CCFBApi::Request(CCURLCallback *callback, const CCFBRequest &request)
     CCText cacheFile;
     APICacheFile(cacheFile, path, limit, offset);
 
-    if (!request.forceRefresh && ProcessCache(address.get(), cacheFile.get(), callback, priority))
+    if ((!request.forceRefresh || request.cacheOnly) && ProcessCache(address.get(), cacheFile.get(), callback, priority))
     {
         return;
     }
-    if (!HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
+    if (request.cacheOnly || !HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
     {
         AnswerOffline(address.get(), cacheFile.get(), callback);
         return;
@@ -301,16 +303,17 @@ void CCFBApi::Request(CCURLCallback *callback, const CCFBRequest &request)
     gEngine->urlManager->requestURL(download, new CCFBCallback(callback));
 }
 
-void CCFBApi::RequestURL(CCURLCallback *callback, const char *url, int priority, bool forceRefresh, float delay)
+void CCFBApi::RequestURL(CCURLCallback *callback, const char *url, int priority, bool forceRefresh, float delay,
+                         bool cacheOnly)
 {
     CCText cacheFile;
     URLCacheFile(cacheFile, url);
 
-    if (!forceRefresh && ProcessCache(url, cacheFile.get(), callback, priority))
+    if ((!forceRefresh || cacheOnly) && ProcessCache(url, cacheFile.get(), callback, priority))
     {
         return;
     }
-    if (!HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
+    if (cacheOnly || !HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
     {
         AnswerOffline(url, cacheFile.get(), callback);
         return;
@@ -457,7 +460,7 @@ private:
 
 // Whether a picture is in the cache and opens as one. A damaged file (left by an older version
 // or a failing disk) is removed, so that it is downloaded again instead of showing black for ever.
-static bool HasCachedPicture(const char *file)
+static bool HasCachedPicture(const char *file, bool keepDamaged = false)
 {
     if (!CCFileManager::DoesCachedFileExist(file))
     {
@@ -466,6 +469,10 @@ static bool HasCachedPicture(const char *file)
     if (CCHostServices::Get().isPictureFile(file))
     {
         return true;
+    }
+    if (keepDamaged)
+    {
+        return false;
     }
     printf("CCFBApi: %s is not a picture and is fetched again\n", file);
     CCFileManager::DeleteCachedFile(file);
@@ -476,12 +483,12 @@ void CCFBApi::RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, in
 {
     CCText file;
     PhotoCacheFile(file, id, false);
-    if (HasCachedPicture(file.get()))
+    if (HasCachedPicture(file.get(), receiver->cacheOnly))
     {
         receiver->FBApiPhoto(CCURLRequest::Cached, nullptr, id, file.get());
         return;
     }
-    if (!HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
+    if (receiver->cacheOnly || !HasAccessToken() || gEngine == nullptr || gEngine->urlManager == nullptr)
     {
         receiver->FBApiPhoto(CCURLRequest::Failed, nullptr, id, file.get());
         return;
@@ -504,7 +511,7 @@ void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const 
     CCASSERT_MESSAGE(url != nullptr, "CCFBApi::RequestPhotoURL needs a picture address");
     CCText file;
     PhotoCacheFile(file, id, thumbnail);
-    if (HasCachedPicture(file.get()))
+    if (HasCachedPicture(file.get(), receiver->cacheOnly))
     {
         if (!deferred || gEngine == nullptr)
         {
@@ -534,7 +541,7 @@ void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const 
         gEngine->runOnEngineThread(new NextUpdate(receiver, url, id, file.get()), priority >= 2 ? 0 : -1);
         return;
     }
-    if (HasAccessToken() && gEngine != nullptr && gEngine->urlManager != nullptr)
+    if (!receiver->cacheOnly && HasAccessToken() && gEngine != nullptr && gEngine->urlManager != nullptr)
     {
         gEngine->urlManager->requestURL(url, new CCFBPhotoCallback(receiver, "photoDownload", id, file.get()), priority);
         return;

@@ -20,6 +20,10 @@ public:
         (void)file;
     }
     ~CCFBApiInterface() override = default;
+
+    // Pictures for this receiver come from the cache alone: nothing is asked of the service and
+    // no cached file is touched (the person behind it may be out of the service's reach).
+    bool cacheOnly = false;
 };
 
 // Where the service lives. Compiled-in defaults for the real service; "settings.ini" in the
@@ -50,6 +54,9 @@ struct CCFBRequest
     // The page's size and its first entry; -1 leaves them to the service.
     int limit = -1;
     int offset = -1;
+    // Answered from the cache or not at all (as Failed): nothing is sent to the service, even
+    // with forceRefresh.
+    bool cacheOnly = false;
 };
 
 class CCFBApi
@@ -73,7 +80,7 @@ public:
         Request(callback, request);
     }
     static void RequestURL(CCURLCallback *callback, const char *url, int priority = 0, bool forceRefresh = false,
-                           float delay = 0.0f);
+                           float delay = 0.0f, bool cacheOnly = false);
     static void RequestProfilePhoto(CCFBApiInterface *receiver, const char *id, int priority);
     static void RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const char *url, bool thumbnail, int priority,
                                 bool deferred);
