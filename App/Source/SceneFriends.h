@@ -28,6 +28,8 @@ public:
     void deleteLater() override;
     bool handleBackButton() override;
     bool updateScene(const CCTime &time) override;
+    // Friends' tiles still to make, and the photo priorities' countdown (photoTimer).
+    double nextUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}
     bool touchAllowed(const CCScreenTouches &touch) override;

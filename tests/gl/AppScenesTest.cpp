@@ -189,8 +189,7 @@ protected:
 
     void nextFrames(int count)
     {
-        const int target = counter->frames + count;
-        ASSERT_TRUE(waitFor([this, target] { return counter->frames >= target; }, 20000));
+        ASSERT_TRUE(waitForFrames([this] { return counter->frames; }, count));
     }
     void mouse(QEvent::Type type, const QPoint &at)
     {

@@ -32,6 +32,10 @@ public:
     virtual bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &time);
     virtual bool handleBackButton() { return false; }
     virtual bool updateScene(const CCTime &time);
+    // Seconds from the last frame until the scene has something to do that its updates did not
+    // report as movement (a countdown, a paced animation); CCEngine::Never when nothing. The
+    // child scenes' are included.
+    virtual double nextUpdateIn() const;
     virtual bool updateCamera(const CCTime &time);
     virtual bool render(CCCameraBase *camera, int pass, bool alpha);
     virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);
