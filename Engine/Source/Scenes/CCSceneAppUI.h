@@ -13,6 +13,7 @@ class CCTile3D;
 class CCTile3DButton;
 class CCTile3DScrollBar;
 struct CCScreenTouch;
+struct CCTouchLine;
 
 // What the scene's finger is doing. Only CCSceneAppUI changes it; scenes read it through
 // gesture().
@@ -180,6 +181,9 @@ public:
     CCTile3DScrollBar *scrollBar = nullptr;
     // Touch-dispatch order; the tiles themselves are objects of the scene.
     CCList<CCTile3D *> tiles;
+    // The tile of tiles nearest along the touch's line (the first in tiles at equal distance),
+    // with the point where the line meets it; null when the line meets none.
+    CCSceneCollideable *pickTile(const CCTouchLine &line, CCVector3 &hitPosition);
     CCSceneGestures gestures;
     // The pull-to-refresh banner above the content (an object of the scene, in tiles), or null;
     // refreshing while its refresh is under way.
