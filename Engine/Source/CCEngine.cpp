@@ -258,13 +258,20 @@ double CCEngine::nextFrameIn() const
         next = std::min(next, urlManager->nextWorkIn());
     }
     // Scenes and updaters count their deadlines from the last frame.
+    const auto fromLastFrame = [&](double deadline)
+    {
+        if (deadline < Never)
+        {
+            next = std::min(next, deadline - sinceFrame);
+        }
+    };
     for (int i = 0; i < scenes.length; ++i)
     {
-        next = std::min(next, static_cast<double>(scenes.items[i]->nextUpdateIn()) - sinceFrame);
+        fromLastFrame(scenes.items[i]->nextUpdateIn());
     }
     for (int i = 0; i < updaters.length; ++i)
     {
-        next = std::min(next, static_cast<double>(updaters.items[i]->nextUpdateIn()) - sinceFrame);
+        fromLastFrame(updaters.items[i]->nextUpdateIn());
     }
     return next >= Never ? Never : std::max(0.0, next);
 }

@@ -186,7 +186,7 @@ void CCGLView::scheduleFrame()
         return;
     }
     // Never early: a timer that fires before the deadline only arms itself again.
-    deadlineTimer.start(static_cast<int>(std::ceil(wait * 1000.0)));
+    deadlineTimer.start(static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0)));
 }
 
 void CCGLView::inputArrived()
