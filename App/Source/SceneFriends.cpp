@@ -320,11 +320,23 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     CCDeleteList(previous);
 }
 
+double SceneFriends::nextUpdateIn() const
+{
+    if ((nextFriendTile != -1 && profileScene == nullptr) || listArriving)
+    {
+        // Requests still to start, a few each frame; or the list's first frame still to come.
+        return 0.0;
+    }
+    const double base = CCSceneAppUI::nextUpdateIn();
+    return photoTimer > 0.0f && static_cast<double>(photoTimer) < base ? static_cast<double>(photoTimer) : base;
+}
+
 bool SceneFriends::updateScene(const CCTime &time)
 {
     if (photoTimer > 0.0f)
     {
-        photoTimer -= time.delta;
+        // A deadline the engine may rest until: it counts real time.
+        photoTimer -= time.real;
         if (photoTimer <= 0.0f)
         {
             photoTimer = 0.0f;

@@ -60,6 +60,8 @@ public:
     bool handleInput(const CCInputEvent &event) override;
     bool updateScene(const CCTime &time) override;
     bool updateCamera(const CCTime &time) override;
+    // Friends whose requests are still to start, and the photo priorities' countdown (photoTimer).
+    double nextUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}
     bool touchAllowed(const CCScreenTouches &touch) override;

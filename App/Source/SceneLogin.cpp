@@ -135,12 +135,23 @@ bool SceneLogin::updateScene(const CCTime &time)
         return result;
     }
 
-    if (cameraTiltInterpolator.update(time.delta))
+    driftElapsed += time.real;
+    driftWait -= time.real;
+    if (driftWait > 0.0f)
+    {
+        return result;
+    }
+    // A step covers the time since the last one; after a stall it does not jump.
+    const float step = driftElapsed < DriftStep ? driftElapsed : DriftStep;
+    driftElapsed = 0.0f;
+    driftWait = DriftStep;
+    if (cameraTiltInterpolator.update(step))
     {
         camera->setRotationX(cameraTilt.x);
         camera->setRotationY(cameraTilt.y);
         camera->updating = true;
-        return true;
+        driftStepped = true;
+        return result;
     }
 
     // On to the next tilt: whole degrees from -5 to 5 about x and y.
@@ -148,6 +159,24 @@ bool SceneLogin::updateScene(const CCTime &time)
     cameraTiltInterpolator.setup(&cameraTilt, next, true);
     cameraTiltInterpolator.deleteCallbacks();
     return result;
+}
+
+bool SceneLogin::updateCamera(const CCTime &time)
+{
+    const bool moved = CCSceneAppUI::updateCamera(time);
+    const bool stepOnly = driftStepped && !camera->updating;
+    driftStepped = false;
+    // The step is drawn by this frame; until the next one nothing moves.
+    return moved && !stepOnly;
+}
+
+double SceneLogin::nextUpdateIn() const
+{
+    const double drift = gesture().controlsUITouch != nullptr || cameraNeedsRefresh ? CCEngine::Never
+                         : driftWait > 0.0f                                          ? static_cast<double>(driftWait)
+                                                                                      : 0.0;
+    const double base = CCSceneAppUI::nextUpdateIn();
+    return drift < base ? drift : base;
 }
 
 bool SceneLogin::render(CCCameraBase *, int, bool)

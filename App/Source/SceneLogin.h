@@ -18,6 +18,8 @@ public:
 
     void setup() override;
     bool updateScene(const CCTime &time) override;
+    bool updateCamera(const CCTime &time) override;
+    double nextUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     bool touchCameraRotating(float x, float y) override;
     // In a window wider than tall the camera is fitted to the height instead, so that the
@@ -30,6 +32,12 @@ public:
     // The camera rotation in degrees that the drift animates (z stays 0).
     CCVector3 cameraTilt;
     CCInterpolatorV3<CCInterpolatorX2Curve> cameraTiltInterpolator;
+    // The drift turns the camera a few degrees over ten seconds: a pixel or so in a tenth of a
+    // second, so it takes a step that often instead of every frame, and the engine rests between.
+    static constexpr float DriftStep = 0.1f;
+    // Seconds until the next step, and the time gathered since the last one.
+    float driftWait = 0.0f;
+    float driftElapsed = 0.0f;
     TileProfile *profileTile = nullptr;
     TileSocial *loginButton = nullptr;
 
@@ -38,6 +46,8 @@ public:
 
 private:
     void openMainMenu();
+    // Whether this frame's camera change is only the drift's step, which the frame draws.
+    bool driftStepped = false;
 };
 
 #endif

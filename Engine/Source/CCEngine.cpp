@@ -20,6 +20,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cmath>
 
 CCEngine *gEngine = nullptr;
 
@@ -29,9 +30,15 @@ static const char *engineFile = "../../Engine/Source/CCEngine.cpp";
 
 static CCEngineClock *engineClock = nullptr;
 
-// Frame-rate report: frames and real time since the last report.
+// Frame-rate report: drawn frames and their real time since the last report.
 static int fpsFrames = 0;
 static float fpsTime = 0.0f;
+
+// Engine jobs run at most this often, however many wait.
+static const float engineJobInterval = 0.333f;
+
+static std::atomic<bool> wakePending{false};
+static std::atomic<CCEngineWaker *> frameWaker{nullptr};
 
 void CCEngine::SetClock(CCEngineClock *clock)
 {
@@ -176,16 +183,106 @@ bool CCEngine::updateTime()
         }
         real = now - lastFrameTime;
     }
+    sinceLastFrame = real;
+    // The frame that ends a rest is charged with what the engine meant to wait (a deadline that
+    // came due), at most, never with the rest itself: a finger that wakes a still window has not
+    // been held for the minutes it stood still, and nothing animates across them.
+    if (plannedRest > 0.0)
+    {
+        const double charged = plannedRest >= Never ? static_cast<double>(minFrameTime)
+                                                     : std::max(plannedRest, static_cast<double>(minFrameTime));
+        real = std::min(real, charged);
+    }
     time.real = static_cast<float>(real);
     time.delta = time.real < 0.04f ? time.real : 0.04f;
     lastFrameTime = now;
     return true;
 }
 
+double CCEngine::clockNow() const
+{
+    return engineClock != nullptr ? engineClock->now() : lastFrameTime;
+}
+
+double CCEngine::lifetimeNow() const
+{
+    return static_cast<double>(time.lifetime) + std::max(0.0, clockNow() - lastFrameTime);
+}
+
+void CCEngine::Wake()
+{
+    wakePending.store(true);
+    if (CCEngineWaker *waker = frameWaker.load())
+    {
+        waker->wake();
+    }
+}
+
+void CCEngine::SetWaker(CCEngineWaker *waker)
+{
+    frameWaker.store(waker);
+}
+
+double CCEngine::nextFrameIn() const
+{
+    if (!running)
+    {
+        return Never;
+    }
+    if (paused)
+    {
+        // Only the host-side jobs run (the host's bridge resumes the engine through them).
+        return nativeJobs.length > 0 || wakePending.load() ? 0.0 : Never;
+    }
+    if (wakePending.load() || frameRequests.load() != 0 || unchangedFrames < IdleAfterFrames)
+    {
+        return 0.0;
+    }
+    if (nativeJobs.length > 0 || jobsThreadJobs.length > 0 || CCFileManager::QueuedCount() > 0)
+    {
+        return 0.0;
+    }
+    if ((controls != nullptr && controls->wantsFrame()) || (textureManager != nullptr && textureManager->uploadsWaiting()))
+    {
+        return 0.0;
+    }
+
+    double next = Never;
+    const double sinceFrame = std::max(0.0, clockNow() - lastFrameTime);
+    if (engineJobs.length > 0)
+    {
+        next = std::min(next, static_cast<double>(lastEngineJobTime + engineJobInterval) -
+                                  (static_cast<double>(time.lifetime) + sinceFrame));
+    }
+    if (urlManager != nullptr)
+    {
+        next = std::min(next, urlManager->nextWorkIn());
+    }
+    // Scenes and updaters count their deadlines from the last frame.
+    const auto fromLastFrame = [&](double deadline)
+    {
+        if (deadline < Never)
+        {
+            next = std::min(next, deadline - sinceFrame);
+        }
+    };
+    for (int i = 0; i < scenes.length; ++i)
+    {
+        fromLastFrame(scenes.items[i]->nextUpdateIn());
+    }
+    for (int i = 0; i < updaters.length; ++i)
+    {
+        fromLastFrame(updaters.items[i]->nextUpdateIn());
+    }
+    return next >= Never ? Never : std::max(0.0, next);
+}
+
 void CCEngine::updateNativeThread()
 {
     // Jobs posted while this batch runs wait for the next frame instead of being lost.
     CCList<CCLambdaCallback *> batch;
+    // What arrives from here on is for the frame after this one.
+    wakePending.store(false);
     {
         CCNativeLockGuard lock;
         nativeJobs.moveTo(batch);
@@ -222,25 +319,30 @@ void CCEngine::updateEngineThread()
 {
     updateTime();
     const double workStart = engineClock->preciseNow();
-    time.lifetime += time.real;
-
-    fpsFrames++;
-    fpsTime += time.real;
-    if (fpsTime > 1.0f)
+    // Lifetime keeps to the clock, rests included, so that deadlines kept on it fall due.
+    time.lifetime += static_cast<float>(sinceLastFrame);
+    framesRun++;
+    const bool drawn = !skipRender;
+    if (drawn)
     {
-        printf("Average FPS: %f \n", static_cast<double>(fpsFrames / fpsTime));
-        fpsFrames = 0;
-        fpsTime = 0.0f;
+        fpsFrames++;
+        fpsTime += time.real;
+        if (fpsTime > 1.0f)
+        {
+            printf("Average FPS: %f \n", static_cast<double>(fpsFrames / fpsTime));
+            fpsFrames = 0;
+            fpsTime = 0.0f;
+        }
     }
 
     // A job's effects mostly show as movement, which the scenes report; the frame after it is
-    // drawn anyway, for whatever it changed without moving (see wantsRender).
+    // run anyway, for whatever it set going.
     if (jobsRan)
     {
         requestFrame(FrameForJob);
     }
     jobsRan = false;
-    if (time.lifetime - lastEngineJobTime >= 0.333f && engineJobs.length > 0)
+    if (time.lifetime - lastEngineJobTime >= engineJobInterval && engineJobs.length > 0)
     {
         lastEngineJobTime = time.lifetime;
         CCNativeThreadLock();
@@ -255,13 +357,13 @@ void CCEngine::updateEngineThread()
 
     const int scenesBefore = scenes.length;
     updateSystems();
-    // A picture decoded meanwhile goes up after the next drawn frame.
+    // A picture decoded meanwhile goes up after this frame is drawn.
     if (textureManager != nullptr && textureManager->collectDecodes())
     {
         requestFrame(FrameForDecodedPicture);
     }
     bool changed = updateLoop();
-    changed |= scenes.length != scenesBefore || skipRender;
+    changed |= scenes.length != scenesBefore;
     if (controls != nullptr)
     {
         for (const CCScreenTouches &touch : controls->touches)
@@ -270,11 +372,13 @@ void CCEngine::updateEngineThread()
             changed |= touch.usingTouch != nullptr || touch.lastTouch != nullptr || touch.timeReleased < 1.0f;
         }
     }
+    // What was asked for so far is drawn by this frame; what is asked from here on, by the next.
+    frameRequests.store(0);
 
     if (!skipRender)
     {
         CCAppManager::UpdateOrientation(time.delta);
-        if (renderThisFrame && renderer != nullptr)
+        if (renderer != nullptr)
         {
             renderer->clear();
             renderFrame();
@@ -283,15 +387,6 @@ void CCEngine::updateEngineThread()
             changed |= textureManager != nullptr && textureManager->uploadDecoded();
             renderer->endFrame();
         }
-    }
-    if (renderThisFrame)
-    {
-        sinceRender = 0.0f;
-        frameRequests = 0;
-    }
-    else
-    {
-        sinceRender += time.real;
     }
     // Downloads that start or finish change what the header counts and what the tiles show;
     // a long queue that only waits changes nothing.
@@ -302,13 +397,9 @@ void CCEngine::updateEngineThread()
         requestFrame(FrameForDownloads);
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
+    plannedRest = nextFrameIn();
     lastFrameWork = engineClock->preciseNow() - workStart;
-    CCBenchReport::Frame(lastFrameWork, renderThisFrame && !skipRender);
-}
-
-bool CCEngine::wantsRender() const
-{
-    return unchangedFrames < IdleAfterFrames || frameRequests != 0 || sinceRender >= IdleRedrawInterval;
+    CCBenchReport::Frame(lastFrameWork, drawn);
 }
 
 void CCEngine::updateSystems()
@@ -367,7 +458,6 @@ bool CCEngine::updateLoop()
     // Wheel and key events go the same way as touches, after them.
     changed |= CCDispatchInput(*this);
 
-    changed |= updaters.length > 0;
     for (int i = 0; i < updaters.length;)
     {
         CCUpdater *updater = updaters.items[i];
@@ -376,8 +466,11 @@ bool CCEngine::updateLoop()
             updaters.removeAt(i);
             updater->destruct();
             delete updater;
+            changed = true;
             continue;
         }
+        // One that only waits for its time (a timer) changes nothing meanwhile.
+        changed |= updater->nextUpdateIn() <= 0.0f;
         ++i;
     }
 
@@ -599,13 +692,17 @@ void CCEngine::removeCollideable(CCSceneCollideable *collideable)
 
 void CCEngine::runOnNativeThread(CCLambdaCallback *job)
 {
-    CCNativeLockGuard lock;
-    nativeJobs.add(job);
+    {
+        CCNativeLockGuard lock;
+        nativeJobs.add(job);
+    }
+    Wake();
 }
 
 void CCEngine::runOnEngineThread(CCLambdaCallback *job, int index)
 {
     engineJobs.add(job, index == -1 ? -1 : (index < engineJobs.length ? index : -1));
+    Wake();
 }
 
 void CCEngine::engineThreadCallback(CCLambdaCallback *job)
@@ -619,4 +716,5 @@ void CCEngine::runOnJobsThread(CCLambdaCallback *job, bool first)
     CCJobsThreadLock();
     jobsThreadJobs.add(job, first ? 0 : -1);
     CCJobsThreadUnlock();
+    Wake();
 }

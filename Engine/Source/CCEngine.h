@@ -7,6 +7,8 @@
 #include "Tools/CCBaseTypes.h"
 #include "Tools/CCCallbacks.h"
 
+#include <atomic>
+
 class CCRenderer;
 class CCControls;
 class CCTextureManager;
@@ -65,9 +67,6 @@ public:
     bool paused = false;
     bool engineThreadRunning = false;
     bool skipRender = false;
-    // Whether this frame draws: set by the host from wantsRender for the frames it runs
-    // between drawn ones, true otherwise.
-    bool renderThisFrame = true;
 
     CCRenderer *renderer = nullptr;
     CCControls *controls = nullptr;
@@ -103,32 +102,51 @@ public:
     // Engine-step work of the last frame in seconds, without the frame-floor wait.
     double lastFrameWork = 0.0;
 
-    // Whether the next frame should be drawn: the one place that decides it. The host runs a
-    // frame either way (the engine's work goes on at the frame floor) and draws it when this
-    // says so; the others it runs without drawing, the picture on screen staying as it is.
-    // Who asks for a drawn frame, and why:
-    // - the frame's own step, for IdleAfterFrames frames after anything reported a change:
-    //   a scene or updater that moved, a scene added or removed, a finger down or lifted less
-    //   than a second ago, a decoded picture uploaded, the login page open (skipRender);
-    // - work that changed something without moving it, through requestFrame, once: a job
-    //   that ran, a download that started or ended, a picture that finished decoding;
-    // - time: a picture older than IdleRedrawInterval, which bounds how stale a change that
-    //   nothing reported can be.
-    bool wantsRender() const;
+    // How long until the next frame has work to do, in seconds on the engine clock: the one
+    // place that decides when the host runs a frame (every frame it runs is drawn). 0 when
+    // something moves or waits now:
+    // - work arrived (Wake): a posted job, a finished download or decode, input;
+    // - a frame was asked for (requestFrame), or the last few frames changed something (a scene,
+    //   camera or updater moved, a scene came or went): IdleAfterFrames of them after the last;
+    // - a finger is down, or lifted less than a second ago;
+    // - native or jobs-thread jobs, queued file checks, decoded pictures waiting to go up;
+    // - a download to deliver or to start (CCURLManager::nextWorkIn).
+    // Otherwise the earliest deadline: the engine job queue's pace, a download's start time or
+    // its domain's pace, a scene's or an updater's own (CCSceneBase::nextUpdateIn,
+    // CCUpdater::nextUpdateIn). Never when nothing at all is due: the host then waits for Wake.
+    double nextFrameIn() const;
+    static constexpr double Never = 1.0e9;
+    // The engine's lifetime as it reads now, between frames too.
+    double lifetimeNow() const;
+
+    // Says that work arrived for the engine: the host runs a frame soon. Safe from any thread
+    // and inside a frame (the frame after it then runs at once), and cheap enough to call for
+    // every job, download, decode and input event.
+    static void Wake();
+    // Where Wake reaches the host; the host installs its own while it can run frames.
+    static void SetWaker(CCEngineWaker *waker);
+
     enum FrameRequest
     {
         FrameForJob = 1,
         FrameForDownloads = 2,
         FrameForDecodedPicture = 4,
+        // Something outside the engine's own steps changed what is drawn (a test, a resize).
+        FrameForHost = 8,
     };
-    // Asks for the next frame to be drawn; the reasons are kept until it is.
-    void requestFrame(FrameRequest reason) { frameRequests |= reason; }
+    // Asks for the next frame to be run and drawn; the reasons are kept until it is.
+    void requestFrame(FrameRequest reason)
+    {
+        frameRequests |= reason;
+        Wake();
+    }
     // Frames in a row in which nothing reported a change.
     int unchangedFrames = 0;
-    // Seconds since a frame was last drawn.
-    float sinceRender = 0.0f;
-    static const int IdleAfterFrames = 25;
-    static constexpr float IdleRedrawInterval = 0.25f;
+    // A short run of frames after the last reported change, so that what a change sets going
+    // in its last frame (a callback starting the next animation) gets its first update.
+    static const int IdleAfterFrames = 10;
+    // Frames run and drawn since the engine was built.
+    int framesRun = 0;
 
     // Objects drawn from the cameras' visible lists this frame (one per object and sub-pass).
     int drawCounter = 0;
@@ -142,9 +160,16 @@ public:
 protected:
     // Whether a native or jobs-thread job ran since the last engine frame.
     bool jobsRan = false;
-    // Why a drawn frame was asked for since the last one (FrameRequest bits; 0: nobody asked).
-    unsigned frameRequests = 0;
+    // Why a frame was asked for since the last one (FrameRequest bits; 0: nobody asked).
+    std::atomic<unsigned> frameRequests{0};
     int downloadsSeen = 0;
+    // What nextFrameIn said when the last frame ended: how long the engine meant to rest. The
+    // frame that ends a rest is not charged with it (updateTime).
+    double plannedRest = 0.0;
+    // Seconds between the last two frames as the clock measured them, rests included.
+    double sinceLastFrame = 0.0;
+    // The engine clock's reading when the last frame's time was taken.
+    double clockNow() const;
 
     bool setupRenderer();
     void renderFrame();

@@ -31,6 +31,17 @@ public:
     virtual double preciseNow() { return now(); }
 };
 
+// How CCEngine::Wake reaches the host that runs the frames: the host then asks the engine when
+// the next frame is due (CCEngine::nextFrameIn) and runs it. Called from any thread, also from
+// inside a frame; it must neither block nor run a frame itself. Installed with
+// CCEngine::SetWaker.
+class CCEngineWaker
+{
+public:
+    virtual ~CCEngineWaker() = default;
+    virtual void wake() = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Files. Paths are full paths; CCFileManager turns the program's names into them.
 

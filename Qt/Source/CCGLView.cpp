@@ -64,24 +64,31 @@ CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
     CCEngine::SetClock(&viewClock);
     CCTextShaper::SetShaper(&textShaper);
     CCTextCollator::SetCollator(&textCollator);
-    idleTimer.setSingleShot(true);
-    idleTimer.setTimerType(Qt::PreciseTimer);
-    connect(&idleTimer, &QTimer::timeout, this,
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    connect(&deadlineTimer, &QTimer::timeout, this, [this] { scheduleFrame(); });
+    CCEngine::SetWaker(&waker);
+}
+
+void CCFrameWaker::wake()
+{
+    // One call on its way is enough: it reads the engine's state when it runs.
+    if (!posted.exchange(true))
+    {
+        QMetaObject::invokeMethod(
+            this,
             [this]
             {
-                if (gEngine == nullptr || !gEngine->running)
-                {
-                    return;
-                }
-                makeCurrent();
-                runFrame(false);
-                doneCurrent();
-                scheduleFrame();
-            });
+                posted.store(false);
+                view->scheduleFrame();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 CCGLView::~CCGLView()
 {
+    CCEngine::SetWaker(nullptr);
     if (gMainWindow != nullptr)
     {
         gMainWindow->removeChild(this);
@@ -151,26 +158,17 @@ void CCGLView::paintGL()
     {
         return;
     }
-    runFrame(true);
+    runFrame();
     scheduleFrame();
 }
 
-void CCGLView::runFrame(bool draw)
+void CCGLView::runFrame()
 {
-    gEngine->renderThisFrame = draw;
     gEngine->updateNativeThread();
-    if (gEngine->paused)
-    {
-        QThread::msleep(50);
-    }
-    else
+    if (!gEngine->paused)
     {
         gEngine->updateJobsThread();
         gEngine->updateEngineThread();
-    }
-    if (gEngine != nullptr)
-    {
-        gEngine->renderThisFrame = true;
     }
 }
 
@@ -178,20 +176,29 @@ void CCGLView::scheduleFrame()
 {
     if (gEngine == nullptr || !gEngine->running)
     {
+        deadlineTimer.stop();
         return;
     }
-    // The engine decides whether the next frame is drawn (CCEngine::wantsRender): a drawn frame
-    // goes through Qt's repaint; otherwise the idle timer runs one undrawn at the frame floor.
-    if (gEngine->paused || gEngine->wantsRender())
+    const double wait = gEngine->nextFrameIn();
+    if (wait >= CCEngine::Never)
     {
-        idleTimer.stop();
+        deadlineTimer.stop();
+        return;
+    }
+    if (wait <= 0.0)
+    {
+        // The engine's frame floor keeps the pace inside the frame (CCEngine::updateTime).
+        deadlineTimer.stop();
         update();
+        return;
     }
-    else if (!idleTimer.isActive())
-    {
-        // The engine's frame floor keeps the pace; the timer only hands the event loop back.
-        idleTimer.start(static_cast<int>(gEngine->minFrameTime * 1000.0f));
-    }
+    // Never early: a timer that fires before the deadline only arms itself again.
+    deadlineTimer.start(static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0)));
+}
+
+void CCGLView::inputArrived()
+{
+    CCEngine::Wake();
 }
 
 static void collectTouchPoints(QTouchEvent *touch, CCList<CCTouchPoint *> &points, CCTouchPoint *storage, int capacity)
@@ -317,15 +324,5 @@ void CCGLView::keyPressEvent(QKeyEvent *event)
     {
         controls->queueInput(input);
         inputArrived();
-    }
-}
-
-void CCGLView::inputArrived()
-{
-    // Drawn at once rather than at the idle timer's next turn: the answer to a hand is seen.
-    if (gEngine != nullptr && gEngine->running && !gEngine->paused)
-    {
-        idleTimer.stop();
-        update();
     }
 }

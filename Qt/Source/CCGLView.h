@@ -12,6 +12,23 @@
 #include <QOpenGLWidget>
 #include <QTimer>
 
+#include <atomic>
+
+class CCGLView;
+
+// Brings CCEngine::Wake to the GUI thread from wherever it is called: one queued call at a time,
+// which asks the view to schedule the next frame.
+class CCFrameWaker : public QObject, public CCEngineWaker
+{
+public:
+    explicit CCFrameWaker(CCGLView *view) : view(view) {}
+    void wake() override;
+
+private:
+    CCGLView *view;
+    std::atomic<bool> posted{false};
+};
+
 class CCGLView : public QOpenGLWidget, public MainWindowChild
 {
 public:
@@ -49,20 +66,23 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
-    // One engine frame; drawn ones run inside paintGL, the others (draw false: the work only,
-    // the picture stays) from the idle timer.
-    void runFrame(bool draw);
-    // Asks for a drawn frame while the picture changes, else for an undrawn one from the idle
-    // timer, so that a still window neither draws nor composites fifty times a second.
+public:
+    // Arms what runs the next frame from when the engine says it is due (CCEngine::nextFrameIn):
+    // a repaint when it is due now, the deadline timer when later, nothing when never, so that
+    // a still window costs nothing until something wakes it (CCEngine::Wake).
     void scheduleFrame();
-    QTimer idleTimer;
+    // Every input event (a touch, a click, a wheel or a key) ends here once it is written into
+    // the touch state: the frame that reads it runs at once.
+    void inputArrived();
+
+private:
+    // One engine frame, inside paintGL: every frame the engine runs is drawn.
+    void runFrame();
+    QTimer deadlineTimer;
+    CCFrameWaker waker{this};
 
     // Stores the mouse position in the mouse touch; false when the mouse is to be ignored.
     bool takeMouse(QMouseEvent *event);
-    // A touch, a click, a wheel or a key has been written into the touch state: the one place
-    // where input asks for a frame.
-    void inputArrived();
 };
 
 extern CCGLView *gView;

@@ -17,6 +17,7 @@
 #include "TileProfile.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCFBApi.h"
+#include "Tools/CCURLManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -189,8 +190,7 @@ protected:
 
     void nextFrames(int count)
     {
-        const int target = counter->frames + count;
-        ASSERT_TRUE(waitFor([this, target] { return counter->frames >= target; }, 20000));
+        ASSERT_TRUE(waitForFrames([this] { return counter->frames; }, count));
     }
     void mouse(QEvent::Type type, const QPoint &at)
     {
@@ -312,7 +312,7 @@ protected:
     void SetUp() override
     {
         standin = std::make_unique<StandinProcess>(
-            QStringList{"--friends", "12", "--write-settings", scratch.path() + "/settings.ini"});
+            QStringList{"--friends", QString::number(friendCount()), "--write-settings", scratch.path() + "/settings.ini"});
         ASSERT_TRUE(standin->ok()) << standin->error().toStdString();
         AppScenesTest::SetUp();
     }
@@ -322,6 +322,8 @@ protected:
         CCFBApi::SetAccessToken("");
         CCFBApi::ResetSettings();
     }
+
+    virtual int friendCount() const { return 12; }
 
     std::unique_ptr<StandinProcess> standin;
     HttpClient http;
@@ -369,4 +371,54 @@ TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
         60000));
     waitFor([] { return false; }, 1500);
     grab().save(QString(GLIMMERBOX_BUILD_DIR) + "/friends-screen.png");
+}
+
+namespace
+{
+// Few friends, so that their albums and photos are all fetched soon.
+class ViewAtRestTest : public StandinFriendsTest
+{
+protected:
+    int friendCount() const override { return 2; }
+};
+} // namespace
+
+TEST_F(ViewAtRestTest, OnceTheListHasSettledNoFramesRunUntilSomethingHappens)
+{
+    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
+    const QString token = http.control(*standin, "token/issue").value("access_token").toString();
+    ASSERT_FALSE(token.isEmpty());
+    CCFBApi::SetAccessToken(token.toUtf8().constData());
+    gView->makeCurrent();
+    findScene<SceneLogin>()->logIn();
+    gView->doneCurrent();
+    ASSERT_TRUE(waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000));
+    SceneFriends *friends = findScene<SceneFriends>();
+    ASSERT_TRUE(waitFor([&] { return !friends->refreshing && friends->nextFriendTile == -1; }, 60000));
+
+    // Pictures arrive, tiles fade in, the photo priorities' countdown runs out; then nothing is due.
+    const bool settled = waitFor(
+        [&]
+        {
+            return engine->nextFrameIn() >= CCEngine::Never && engine->urlManager->currentRequests.length == 0 &&
+                   engine->urlManager->queuedCount() == 0 && engine->engineJobs.length == 0;
+        },
+        120000);
+    ASSERT_TRUE(settled) << engine->nextFrameIn() << " current " << engine->urlManager->currentRequests.length
+                         << " queued " << engine->urlManager->queuedCount() << " jobs " << engine->engineJobs.length
+                         << " scenes " << engine->scenes.length << " updaters " << engine->updaters.length;
+    const int frames = engine->framesRun;
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(frames, engine->framesRun) << "a still list runs no frames";
+    EXPECT_GE(engine->nextFrameIn(), CCEngine::Never);
+
+    // A press on the list wakes it.
+    const QPoint own(gView->width() / 4, gView->height() / 4);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(own), gView->mapToGlobal(QPointF(own)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(gView, &press);
+    EXPECT_TRUE(waitFor([&] { return engine->framesRun > frames; }, 5000));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(own), gView->mapToGlobal(QPointF(own)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(gView, &release);
 }

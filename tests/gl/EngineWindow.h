@@ -13,7 +13,30 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+// Waits until counter (frames seen so far) has grown by count, asking the engine for each frame
+// as a host asks for a repaint: an engine with nothing to do runs none by itself.
+inline bool waitForFrames(const std::function<int()> &counter, int count)
+{
+    const int target = counter() + count;
+    return waitFor(
+        [&]
+        {
+            if (counter() >= target)
+            {
+                return true;
+            }
+            if (gEngine != nullptr)
+            {
+                gEngine->requestFrame(CCEngine::FrameForHost);
+            }
+            return false;
+        },
+        20000);
+}
 
 class EngineWindow : public ::testing::Test
 {

@@ -55,8 +55,7 @@ protected:
 
     void nextFrames(int count)
     {
-        const int target = scene->frames + count;
-        ASSERT_TRUE(waitFor([this, target] { return scene->frames >= target; }, 20000));
+        ASSERT_TRUE(waitForFrames([this] { return scene->frames; }, count));
     }
 
     // Logical pixels of the view for a world point on z = 0, the camera being 100 units wide

@@ -69,6 +69,8 @@ protected:
         gView->makeCurrent();
         TilePhoto *tile = new TilePhoto(scene, 25.0f, id, thumbnail, source);
         gView->doneCurrent();
+        // Made outside a frame, as the program never does: the engine is told.
+        engine->requestFrame(CCEngine::FrameForHost);
         return tile;
     }
     WatchedPhoto *newWatchedTile(const char *id, const char *thumbnail, const char *source)
@@ -76,6 +78,8 @@ protected:
         gView->makeCurrent();
         WatchedPhoto *tile = new WatchedPhoto(scene, 25.0f, id, thumbnail, source);
         gView->doneCurrent();
+        // Made outside a frame, as the program never does: the engine is told.
+        engine->requestFrame(CCEngine::FrameForHost);
         return tile;
     }
     // The name of the picture the tile square shows, or "" without one.
@@ -98,9 +102,10 @@ protected:
     bool settled(const TilePhoto *tile) const
     {
         return tile->rotationInterpolator.finished() && tile->getTileColour()->alpha == 1.0f &&
-               engine->time.lifetime > shownAt + 1.5f;
+               engine->lifetimeNow() > shownAt + 1.5f;
     }
 
+    // On the engine clock: a still engine runs no frames, but its time goes on.
     float shownAt = 0.0f;
 };
 } // namespace
@@ -129,7 +134,7 @@ TEST_F(TilePhotoTest, APictureIsFittedIntoTheTileByItsAspect)
         gView->makeCurrent();
         tile->setTileSize(25.0f, 25.0f);
         gView->doneCurrent();
-        shownAt = engine->time.lifetime;
+        shownAt = static_cast<float>(engine->lifetimeNow());
         // The image loads when the tile is first drawn; the fit follows.
         ASSERT_TRUE(waitFor([&] { return tile->pictureLoaded() && settled(tile); }, 20000));
         EXPECT_FLOAT_EQ(c.squareWidth, tile->squareWidth);
@@ -218,7 +223,7 @@ TEST_F(TilePhotoTest, AFailedThumbnailDarkensTheTileAndALaterFullSizePictureBrig
     EXPECT_EQ(0.0f, black.green);
     EXPECT_EQ(0.0f, black.blue);
     EXPECT_EQ(1.0f, black.alpha) << "black shows: a tile still waiting for a picture is all but transparent";
-    shownAt = engine->time.lifetime;
+    shownAt = static_cast<float>(engine->lifetimeNow());
     ASSERT_TRUE(waitFor([&] { return settled(tile) && tile->getTileColour()->red == 0.0f; }, 20000));
     EXPECT_TRUE(near(pixelAt(grab(), toView(0, 0)), qRgb(0, 0, 0), 10)) << "a black tile";
 

@@ -123,8 +123,7 @@ protected:
     }
     void nextFrames(int count)
     {
-        const int target = scene->frames + count;
-        ASSERT_TRUE(waitFor([this, target] { return scene->frames >= target; }, 20000));
+        ASSERT_TRUE(waitForFrames([this] { return scene->frames; }, count));
     }
     void scrollTo(float y)
     {
@@ -209,26 +208,25 @@ TEST_F(TouchUITest, ATapIsPressedWhileHeldThenReleasedAndReportedAfterThePushBac
     EXPECT_EQ(0.0f, scene->camera->targetLookAtPending.y);
 }
 
-TEST_F(TouchUITest, AStillViewIsDrawnOnlyNowAndThenAndAPressDrawsEveryFrameAgain)
+TEST_F(TouchUITest, AStillViewRunsNoFramesAndAPressDrawsEveryFrameAgain)
 {
     WatchedTile *tile = scene->addTile(0, 0, 0, 30, 20, "Still");
     settle();
     // The tile's grow-in and the camera come to rest first.
-    waitFor([] { return false; }, 2000);
+    ASSERT_TRUE(waitFor([this] { return engine->nextFrameIn() >= CCEngine::Never; }, 20000));
     tile->draws = 0;
-    nextFrames(50);
-    const double stillRate = tile->draws / 50.0;
+    const int still = scene->frames;
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(still, scene->frames) << "a still view runs no frames";
+    EXPECT_EQ(0, tile->draws);
 
+    // The press alone wakes it, and every frame is drawn while the finger is down.
     press(toView(0, 0));
-    nextFrames(2);
-    tile->draws = 0;
-    nextFrames(20);
-    const double heldRate = tile->draws / 20.0;
+    ASSERT_TRUE(waitFor([&] { return scene->frames >= still + 10; }, 20000));
+    EXPECT_GE(tile->draws, 9);
     release();
-    nextFrames(5);
-
-    EXPECT_GT(stillRate, 0.0) << "a still view is still drawn now and then";
-    EXPECT_LT(stillRate, heldRate * 0.25) << "still " << stillRate << " held " << heldRate << " draws a frame";
+    ASSERT_TRUE(waitFor([this] { return engine->nextFrameIn() >= CCEngine::Never; }, 20000))
+        << "and it comes to rest again";
 }
 
 TEST_F(TouchUITest, ADragOfTwoPixelsStaysAPress)

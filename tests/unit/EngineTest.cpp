@@ -1,4 +1,5 @@
 // The engine's frame loop: the frame floor, clamped time, the job queues' order and pace, updaters, deletion.
+#include "AI/CCInterpolators.h"
 #include "AI/CCUpdater.h"
 #include "CCEngine.h"
 #include "Scenes/CCSceneBase.h"
@@ -8,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,14 @@ protected:
         engine->updateNativeThread();
         engine->updateJobsThread();
         engine->updateEngineThread();
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            frame();
+        }
     }
 
     FakeClock clock;
@@ -254,8 +265,14 @@ TEST_F(EngineTest, ShutdownDestroysScenesLastToFirstAndDropsQueuedWork)
     EXPECT_EQ(nullptr, gEngine);
 }
 
-TEST_F(EngineTest, TheFrameRateLineComesOnceASecond)
+TEST_F(EngineTest, TheFrameRateLineComesOnceASecondOfDrawnFrames)
 {
+    // Frames that draw nothing (the login page covering the view) count for nothing.
+    testing::internal::CaptureStdout();
+    frames(120);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+
+    engine->skipRender = false;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 120; ++i)
     {
@@ -293,41 +310,80 @@ TEST(EngineDeathTest, RemovingASceneThatIsNotThereStopsTheProgram)
     CCEngine::SetClock(nullptr);
 }
 
-TEST_F(EngineTest, AStillEngineDrawsOnlyNowAndThenAndWakesForJobsAndMovement)
+TEST_F(EngineTest, AStillEngineAsksForNoFrameAndEachKindOfWorkNamesWhenItIsDue)
 {
-    engine->skipRender = false;
-    int drawn = 0;
-    // The host's part: a frame is drawn when the engine asks for one.
-    const auto frames = [&](int count)
+    frames(CCEngine::IdleAfterFrames + 1);
+    EXPECT_GE(engine->nextFrameIn(), CCEngine::Never) << "nothing moves, nothing waits";
+
+    struct Case
     {
-        drawn = 0;
-        for (int i = 0; i < count; ++i)
+        const char *name;
+        std::function<void()> make;
+        double dueIn;
+    };
+    CCTimer *timer = nullptr;
+    const std::vector<Case> cases = {
+        {"a native job", [&] { engine->runOnNativeThread(new RecordingJob("native")); }, 0.0},
+        {"a jobs-thread job", [&] { engine->runOnJobsThread(new RecordingJob("jobs")); }, 0.0},
+        {"a frame asked for", [&] { engine->requestFrame(CCEngine::FrameForHost); }, 0.0},
+        {"a wake", [] { CCEngine::Wake(); }, 0.0},
+        {"an updater moving", [&] { engine->updaters.add(new CountdownUpdater("moving", 3)); }, 0.0},
+        // The job runs at once; the next one waits for the queue's pace.
+        {"engine jobs", [&] {
+             engine->runOnEngineThread(new RecordingJob("first"), -1);
+             engine->runOnEngineThread(new RecordingJob("second"), -1);
+         }, 0.333},
+        {"a timer", [&] {
+             timer = new CCTimer();
+             timer->start(0.5f);
+             engine->updaters.add(timer);
+         }, 0.5},
+    };
+    for (const Case &test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        // Whatever the case left behind runs out first.
+        while (engine->nextFrameIn() < CCEngine::Never)
         {
-            engine->renderThisFrame = engine->wantsRender();
-            drawn += engine->renderThisFrame ? 1 : 0;
             frame();
         }
-        engine->renderThisFrame = true;
-    };
+        test.make();
+        if (test.dueIn == 0.0)
+        {
+            EXPECT_EQ(0.0, engine->nextFrameIn());
+            continue;
+        }
+        // Posted outside a frame, the work wakes the engine; the frame that takes it on leaves a
+        // deadline behind, with nothing due before it.
+        frame();
+        for (int i = 0; i < CCEngine::IdleAfterFrames && engine->nextFrameIn() == 0.0; ++i)
+        {
+            frame();
+        }
+        const double due = engine->nextFrameIn();
+        EXPECT_GT(due, 0.0);
+        EXPECT_LE(due, test.dueIn + 1e-3);
+    }
+    // The timer, resting until its expiry, is charged the whole wait when the frame comes.
+    while (timer != nullptr && timer->running && engine->nextFrameIn() < CCEngine::Never)
+    {
+        frame(std::max(0.02, engine->nextFrameIn()));
+    }
+    EXPECT_FALSE(timer->running);
+}
 
-    frames(50);
-    frames(50);
-    EXPECT_GE(drawn, 3) << "a still picture is still drawn every quarter second";
-    EXPECT_LE(drawn, 5);
+TEST_F(EngineTest, TheFrameThatEndsARestIsNotChargedWithIt)
+{
+    frames(CCEngine::IdleAfterFrames + 1);
+    ASSERT_GE(engine->nextFrameIn(), CCEngine::Never);
+    const float lifetime = engine->time.lifetime;
+    frame(30.0);
+    EXPECT_FLOAT_EQ(engine->minFrameTime, engine->time.real) << "a finger after a rest has not been held for it";
+    EXPECT_NEAR(lifetime + 30.0f, engine->time.lifetime, 1e-3f) << "deadlines kept on the lifetime still fall due";
 
-    // A job's frame is drawn at once.
-    engine->runOnEngineThread(new RecordingJob("job"), -1);
-    frames(1);
-    ASSERT_EQ(std::vector<std::string>{"job"}, journal);
-    EXPECT_TRUE(engine->wantsRender());
-    frames(1);
-    EXPECT_EQ(1, drawn);
-
-    // Movement is drawn frame by frame, from the frame after it began, and a little longer.
-    frames(50);
-    engine->updaters.add(new CountdownUpdater("moving", 10));
-    frames(10 + CCEngine::IdleAfterFrames);
-    EXPECT_GE(drawn, 10 + CCEngine::IdleAfterFrames - 1);
-    frames(50);
-    EXPECT_LE(drawn, 5);
+    // While something moves, a slow frame counts in full.
+    engine->updaters.add(new CountdownUpdater("moving", 5));
+    frame();
+    frame(0.5);
+    EXPECT_FLOAT_EQ(0.5f, engine->time.real);
 }

@@ -472,3 +472,74 @@ TEST_F(SceneAppUITest, TheScrollBarFollowsTheCameraAndFlashesWhileItMoves)
     frames(100);
     EXPECT_NEAR(0.0f, bar->getTileColour()->alpha, 1e-3f) << "it fades once the view rests";
 }
+
+TEST_F(SceneAppUITest, TheTouchPickLooksOnlyAtTheTilesNearTheLineAndFindsWhatAScanOfEveryTileWould)
+{
+    // Enough tiles to split the tree: its leaves meet on x = 0, y = 0 and z = 0.
+    for (int row = 0; row < 10; ++row)
+    {
+        for (int column = 0; column < 20; ++column)
+        {
+            scene->addTile(-95.0f + column * 10.0f, 45.0f - row * 10.0f, 0.0f, 8.0f, 8.0f);
+        }
+    }
+    RecordingTile *straddling = scene->addTile(0.0f, -60.0f, 0.0f, 8.0f, 8.0f);
+    RecordingTile *first = scene->addTile(200.0f, 0.0f, 0.0f, 8.0f, 8.0f);
+    scene->addTile(200.0f, 0.0f, 0.0f, 8.0f, 8.0f);
+    scene->addTile(300.0f, 0.0f, 0.0f, 8.0f, 8.0f);
+    RecordingTile *front = scene->addTile(300.0f, 0.0f, 5.0f, 8.0f, 8.0f);
+    RecordingTile *disabled = scene->addTile(400.0f, 0.0f, 5.0f, 8.0f, 8.0f);
+    RecordingTile *underDisabled = scene->addTile(400.0f, 0.0f, 0.0f, 8.0f, 8.0f);
+    disabled->enabled = false;
+    ScrollScene *other = addScene(new ScrollScene());
+    other->addTile(500.0f, 0.0f, 5.0f, 8.0f, 8.0f);
+    RecordingTile *underOther = scene->addTile(500.0f, 0.0f, 0.0f, 8.0f, 8.0f);
+    frames(60); // grown in
+
+    struct Touch
+    {
+        const char *what;
+        float x, y;
+        const CCTile3D *expected; // null: work it out from the grid
+    };
+    const std::vector<Touch> touches = {
+        {"a tile of the grid", -45.0f, 25.0f, nullptr},
+        {"the gap between two tiles", -50.0f, 25.0f, nullptr},
+        {"a tile across a leaf boundary, right of it", 2.0f, -60.0f, straddling},
+        {"a tile across a leaf boundary, left of it", -2.0f, -60.0f, straddling},
+        {"a line along the boundary itself", 0.0f, -60.0f, straddling},
+        {"two tiles in one place: the first listed", 200.0f, 0.0f, first},
+        {"the nearer of two, though listed later", 300.0f, 0.0f, front},
+        {"a disabled tile lets the one below be hit", 400.0f, 0.0f, underDisabled},
+        {"another scene's tile is not this scene's to hit", 500.0f, 0.0f, underOther},
+        {"nothing there", 1000.0f, 1000.0f, nullptr},
+    };
+    CCList<CCSceneCollideable *> everyTile;
+    for (CCTile3D *tile : scene->tiles)
+    {
+        everyTile.add(tile);
+    }
+    for (const Touch &touch : touches)
+    {
+        SCOPED_TRACE(touch.what);
+        CCTouchLine line;
+        line.start = CCVector3(touch.x, touch.y, 100.0f);
+        line.end = CCVector3(touch.x, touch.y, -100.0f);
+        CCVector3 expectedHit, hit;
+        const CCSceneCollideable *scanned =
+            CCFindClosestHit(everyTile.items, everyTile.length, line.start, line.end, expectedHit, true, COLLISION_UI, false);
+        const CCSceneCollideable *picked = scene->pickTile(line, hit);
+        EXPECT_EQ(scanned, picked);
+        if (touch.expected != nullptr)
+        {
+            EXPECT_EQ(static_cast<const CCSceneCollideable *>(touch.expected), picked);
+        }
+        if (picked != nullptr)
+        {
+            EXPECT_FLOAT_EQ(expectedHit.z, hit.z);
+        }
+    }
+    // A touch in one corner of the grid looks at that corner's leaves, not at the whole list.
+    EXPECT_LT(CCOctreeScanSegment(CCVector3(-45.0f, 25.0f, 100.0f), CCVector3(-45.0f, 25.0f, -100.0f)).length,
+              scene->tiles.length / 2);
+}

@@ -440,3 +440,42 @@ TEST_F(URLManagerTest, AServerWhoseCertificateIsNotTrustedIsNeverAnswered)
     EXPECT_TRUE(http.controlGet(standin, "log").value("requests").toArray().isEmpty())
         << "no request got through the refused handshake";
 }
+
+TEST_F(URLManagerTest, ItSaysWhenAFrameNextHasWorkForIt)
+{
+    FixtureServer server(
+        [](const FixtureRequest &)
+        {
+            FixtureResponse response;
+            response.stall = true;
+            return response;
+        });
+    EXPECT_GE(urls()->nextWorkIn(), CCEngine::Never) << "nothing asked for";
+    urls()->setDomainTimeout("127.0.0.1", 1.0f);
+
+    const QByteArray late = server.base() + "/late";
+    CCURLRequestDesc request;
+    request.url = late.constData();
+    request.priority = 1;
+    request.delay = 2.0f;
+    urls()->requestURL(request, new RecordingURLCallback(results, "late"));
+    EXPECT_EQ(0.0, urls()->nextWorkIn()) << "a free slot takes it at once";
+    frame();
+    EXPECT_NEAR(1.95, urls()->nextWorkIn(), 1e-3) << "then it waits for its start time";
+    frame(2.0);
+    EXPECT_EQ(0.0, urls()->nextWorkIn()) << "due: the next frame sends it";
+    frame();
+    ASSERT_EQ(1, urls()->currentRequests.length);
+    ASSERT_EQ(CCURLRequest::InFlight, urls()->currentRequests.items[0]->state);
+    EXPECT_GE(urls()->nextWorkIn(), CCEngine::Never) << "in flight: its reply wakes the engine";
+
+    const QByteArray paced = server.base() + "/paced";
+    urls()->requestURL(paced.constData(), new RecordingURLCallback(results, "paced"), 1);
+    EXPECT_EQ(0.0, urls()->nextWorkIn());
+    frame();
+    EXPECT_NEAR(0.95, urls()->nextWorkIn(), 1e-3) << "the domain's pace";
+
+    // A finished request is delivered by the next frame.
+    urls()->currentRequests.items[0]->state = CCURLRequest::Failed;
+    EXPECT_EQ(0.0, urls()->nextWorkIn());
+}

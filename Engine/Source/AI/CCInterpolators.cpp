@@ -15,6 +15,11 @@ void CCTimer::start(float seconds)
     running = true;
 }
 
+double CCTimer::nextUpdateIn() const
+{
+    return running ? static_cast<double>(time > 0.0f ? time : 0.0f) : CCEngine::Never;
+}
+
 void CCTimer::restart()
 {
     time = interval;

@@ -13,6 +13,9 @@ public:
 
     // Returns whether it changed something; an engine updater that returns false is removed.
     virtual bool update(float delta) = 0;
+    // Seconds from the last frame until it next has something to do: 0 while it moves (the
+    // engine then runs frame after frame), more while it only waits for its time.
+    virtual double nextUpdateIn() const { return 0.0; }
 
 protected:
     bool destructed = false;
@@ -29,6 +32,8 @@ public:
     void restart();
     // Counts down by the frame's real (unclamped) duration, not by delta.
     bool update(float delta) override;
+    // Its expiry while it runs; otherwise never (CCEngine::Never).
+    double nextUpdateIn() const override;
 
     bool running = false;
     float time = 0.0f;

@@ -429,6 +429,7 @@ bool CCTextureManager::uploadDecoded()
 
     bool changed = false;
     bool uploaded = false;
+    moreToUpload = false;
     for (int i = 0; i < decoded.length;)
     {
         CCDecodedPicture *picture = decoded.items[i];
@@ -444,6 +445,7 @@ bool CCTextureManager::uploadDecoded()
         }
         if (uploaded && picture->bytes > uploadBudget)
         {
+            moreToUpload = true;
             break;
         }
         const unsigned replaced = handle->texture != nullptr ? static_cast<unsigned>(handle->texture->allocatedBytes) : 0;

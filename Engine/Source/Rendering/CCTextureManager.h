@@ -109,6 +109,9 @@ public:
     // within the budget, evicting what the frame did not draw. True when that changed anything
     // or more is ready than the budget took.
     bool uploadDecoded();
+    // Whether decoded pictures were left for the next frame by this frame's upload budget. Those
+    // that wait for room in the texture memory wait for a frame something else runs.
+    bool uploadsWaiting() const { return moreToUpload; }
     // Decodes asked for and not uploaded yet.
     int decodesPending() const { return static_cast<int>(pendingDecodes.size()); }
     // Decoded and waiting for their upload.
@@ -147,6 +150,7 @@ private:
     std::unordered_map<int, int> pendingDecodes;
     // Decoded and waiting for their upload, oldest first.
     CCList<CCDecodedPicture *> decoded;
+    bool moreToUpload = false;
 };
 
 #endif

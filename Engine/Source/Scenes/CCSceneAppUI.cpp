@@ -139,6 +139,11 @@ bool CCSceneAppUI::updateScene(const CCTime &time)
     return CCSceneBase::updateScene(time);
 }
 
+double CCSceneAppUI::nextUpdateIn() const
+{
+    return inputSettle > 0.0f ? 0.0 : CCSceneBase::nextUpdateIn();
+}
+
 bool CCSceneAppUI::updateCamera(const CCTime &time)
 {
     if (camera == nullptr)
@@ -355,6 +360,46 @@ bool CCSceneAppUI::touchReleased(const CCScreenTouches &touch, int touchAction)
     return false;
 }
 
+CCSceneCollideable *CCSceneAppUI::pickTile(const CCTouchLine &line, CCVector3 &hitPosition)
+{
+    // Only the tiles in the tree's leaves along the line can be hit, however long the list.
+    const CCList<CCSceneCollideable *> &near = CCOctreeScanSegment(line.start, line.end);
+    CCSceneCollideable *picked = nullptr;
+    int pickedIndex = -1;
+    float best = 0.0f;
+    for (int i = 0; i < near.length; ++i)
+    {
+        CCSceneCollideable *candidate = near.items[i];
+        CCVector3 hit;
+        if (CCFindClosestHit(&candidate, 1, line.start, line.end, hit, true, COLLISION_UI, false) == nullptr)
+        {
+            continue;
+        }
+        const CCVector3 along(hit.x - line.start.x, hit.y - line.start.y, hit.z - line.start.z);
+        const float distance = along.x * along.x + along.y * along.y + along.z * along.z;
+        if (picked != nullptr && distance > best)
+        {
+            continue;
+        }
+        // The nearest wins; at the same distance, the first in the touch order.
+        // (Other scenes' tiles share the tree.)
+        int index = -1;
+        for (int t = 0; t < tiles.length && index < 0; ++t)
+        {
+            index = static_cast<CCSceneCollideable *>(tiles.items[t]) == candidate ? t : -1;
+        }
+        if (index < 0 || (picked != nullptr && distance == best && index > pickedIndex))
+        {
+            continue;
+        }
+        picked = candidate;
+        pickedIndex = index;
+        best = distance;
+        hitPosition = hit;
+    }
+    return picked;
+}
+
 CCSceneAppUI::TilesTouch CCSceneAppUI::handleTilesTouch(const CCScreenTouches &touch, int touchAction)
 {
     if (camera == nullptr || !camera->project3D(touch.position[0], touch.position[1]))
@@ -365,15 +410,8 @@ CCSceneAppUI::TilesTouch CCSceneAppUI::handleTilesTouch(const CCScreenTouches &t
     line.start = camera->projectionNear;
     line.end = camera->projectionFar;
 
-    // The picking test wants collideables; the scene keeps tiles.
-    CCList<CCSceneCollideable *> candidates(tiles.length > 0 ? tiles.length : 1);
-    for (int i = 0; i < tiles.length; ++i)
-    {
-        candidates.add(tiles.items[i]);
-    }
     CCVector3 hitPosition;
-    CCSceneCollideable *hitObject = CCFindClosestHit(candidates.items, candidates.length, line.start, line.end,
-                                                     hitPosition, true, COLLISION_UI, false);
+    CCSceneCollideable *hitObject = pickTile(line, hitPosition);
     if (hitObject == nullptr)
     {
         hitPosition = camera->projectionPlanePoint;

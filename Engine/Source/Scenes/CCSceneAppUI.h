@@ -14,6 +14,7 @@ class CCTile3DButton;
 class CCTile3DScrollBar;
 struct CCScreenTouch;
 struct CCInputEvent;
+struct CCTouchLine;
 
 // What the scene's finger is doing. Only CCSceneAppUI changes it; scenes read it through
 // gesture().
@@ -109,6 +110,9 @@ public:
     bool handleTouches(const CCScreenTouches &touch1, const CCScreenTouches &touch2, const CCTime &time) override;
     bool updateScene(const CCTime &time) override;
     bool updateCamera(const CCTime &time) override;
+    // A wheel or key step's settle still to come keeps frames running: its wait counts frame
+    // time, so the engine must not rest through it.
+    double nextUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha) override;
     // The widgets are drawn with the scene's own camera, in its view.
@@ -185,6 +189,9 @@ public:
     CCTile3DScrollBar *scrollBar = nullptr;
     // Touch-dispatch order; the tiles themselves are objects of the scene.
     CCList<CCTile3D *> tiles;
+    // The tile of tiles nearest along the touch's line (the first in tiles at equal distance),
+    // with the point where the line meets it; null when the line meets none.
+    CCSceneCollideable *pickTile(const CCTouchLine &line, CCVector3 &hitPosition);
     CCSceneGestures gestures;
     // The pull-to-refresh banner above the content (an object of the scene, in tiles), or null;
     // refreshing while its refresh is under way.

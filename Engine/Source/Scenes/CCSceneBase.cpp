@@ -105,6 +105,20 @@ bool CCSceneBase::handleTouches(const CCScreenTouches &, const CCScreenTouches &
     return false;
 }
 
+double CCSceneBase::nextUpdateIn() const
+{
+    double next = CCEngine::Never;
+    if (enabled)
+    {
+        for (int i = 0; i < childScenes.length; ++i)
+        {
+            const double child = childScenes.items[i]->nextUpdateIn();
+            next = child < next ? child : next;
+        }
+    }
+    return next;
+}
+
 bool CCSceneBase::update(const CCTime &time)
 {
     bool updated = false;

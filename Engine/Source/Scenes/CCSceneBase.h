@@ -35,6 +35,10 @@ public:
     // A wheel or key event (CCDispatchInput offers it from the top scene down); true when taken.
     virtual bool handleInput(const CCInputEvent &) { return false; }
     virtual bool updateScene(const CCTime &time);
+    // Seconds from the last frame until the scene has something to do that its updates did not
+    // report as movement (a countdown, a paced animation); CCEngine::Never when nothing. The
+    // child scenes' are included.
+    virtual double nextUpdateIn() const;
     virtual bool updateCamera(const CCTime &time);
     virtual bool render(CCCameraBase *camera, int pass, bool alpha);
     virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);

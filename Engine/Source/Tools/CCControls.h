@@ -54,6 +54,12 @@ public:
     virtual void update(const CCTime &time);
 
     bool touchHeld(int index) const { return touches[index].usingTouch != nullptr; }
+    // Whether a touch is under way: a finger down, or a release the scenes have yet to see.
+    bool wantsFrame() const
+    {
+        return inUse || touches[0].usingTouch != nullptr || touches[1].usingTouch != nullptr ||
+               touches[0].lastTouch != nullptr || touches[1].lastTouch != nullptr;
+    }
 
     // The mean frame movement over the last quarter second, for flicks.
     static void averageLastDeltas(const CCScreenTouches &touch, float &x, float &y);

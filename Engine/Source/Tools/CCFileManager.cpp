@@ -1,5 +1,6 @@
 #include "CCFileManager.h"
 
+#include "CCEngine.h"
 #include "CCHostServices.h"
 
 #include <stdio.h>
@@ -375,6 +376,7 @@ void CCFileManager::DoesCachedFileExistAsync(const char *name, CCIOCallback *ioC
     else
     {
         ioQueue.add(check);
+        CCEngine::Wake();
     }
 }
 

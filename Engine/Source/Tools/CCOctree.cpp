@@ -9,6 +9,8 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <utility>
+
 // The scans' tables are shared by every scan and grow with the scene, so a scene of thousands
 // of objects is listed whole rather than cut off.
 static CCList<CCOctree *> scanLeaves(512);
@@ -379,6 +381,88 @@ const CCList<CCSceneCollideable *> &CCOctreeScanBox(const CCVector3 &min, const 
         }
     }
     return boxObjects;
+}
+
+// Whether the segment meets the box, its faces included.
+static bool segmentMeetsBox(const CCVector3 &l1, const CCVector3 &l2, const CCVector3 &min, const CCVector3 &max)
+{
+    const float start[3] = {l1.x, l1.y, l1.z}, end[3] = {l2.x, l2.y, l2.z};
+    const float low[3] = {min.x, min.y, min.z}, high[3] = {max.x, max.y, max.z};
+    float enter = 0.0f, leave = 1.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float along = end[axis] - start[axis];
+        if (along == 0.0f)
+        {
+            if (start[axis] < low[axis] || start[axis] > high[axis])
+            {
+                return false;
+            }
+            continue;
+        }
+        float a = (low[axis] - start[axis]) / along, b = (high[axis] - start[axis]) / along;
+        if (a > b)
+        {
+            std::swap(a, b);
+        }
+        enter = a > enter ? a : enter;
+        leave = b < leave ? b : leave;
+        if (enter > leave)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+static CCList<CCOctree *> segmentLeaves(64);
+static CCList<CCSceneCollideable *> segmentObjects(256);
+
+static void listLeavesOnSegment(CCOctree *node, const CCVector3 &l1, const CCVector3 &l2)
+{
+    if (!segmentMeetsBox(l1, l2, node->min, node->max))
+    {
+        return;
+    }
+    if (node->children == nullptr)
+    {
+        segmentLeaves.add(node);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        listLeavesOnSegment(node->children[i], l1, l2);
+    }
+}
+
+const CCList<CCSceneCollideable *> &CCOctreeScanSegment(const CCVector3 &l1, const CCVector3 &l2)
+{
+    segmentLeaves.length = 0;
+    segmentObjects.length = 0;
+    if (gEngine == nullptr || gEngine->collisionManager == nullptr)
+    {
+        return segmentObjects;
+    }
+    listLeavesOnSegment(gEngine->collisionManager->tree, l1, l2);
+    scanStamp++;
+    for (int l = 0; l < segmentLeaves.length; ++l)
+    {
+        const CCOctree *leaf = segmentLeaves.items[l];
+        for (int i = 0; i < leaf->objects.length; ++i)
+        {
+            CCSceneCollideable *object = leaf->objects.items[i];
+            if (object->lastScan == scanStamp)
+            {
+                continue;
+            }
+            object->lastScan = scanStamp;
+            if (object->deleteMe == 0)
+            {
+                segmentObjects.add(object);
+            }
+        }
+    }
+    return segmentObjects;
 }
 
 void CCOctreeRenderDebug(const CCOctree *node)

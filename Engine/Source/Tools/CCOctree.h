@@ -66,6 +66,10 @@ void CCOctreeScanFrustum(const float planes[6][4], CCOctree *tree, CCList<CCScen
 // The collideables in leaves overlapping the box, each once, without objects waiting for
 // deletion or marked COLLISION_NONE. The list is shared and valid until the next scan.
 const CCList<CCSceneCollideable *> &CCOctreeScanBox(const CCVector3 &min, const CCVector3 &max);
+// The collideables in the leaves that the segment from l1 to l2 passes through or touches (a
+// segment along a boundary sees the leaves on both sides), each once, without those waiting
+// for deletion, in the order the leaves are walked; in a process-wide table.
+const CCList<CCSceneCollideable *> &CCOctreeScanSegment(const CCVector3 &l1, const CCVector3 &l2);
 void CCOctreeRenderDebug(const CCOctree *node);
 
 // Transparent objects are drawn in this order: true when a goes before b.

@@ -6,6 +6,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 // Assertions here report this name with fixed positions: the numbers are the positions the
 // program has always reported, not lines of this file.
 static const char *urlManagerFile = "../../Engine/Source/Tools/CCURLManager.cpp";
@@ -187,8 +189,11 @@ void CCURLManager::requestURL(const CCURLRequestDesc &description, CCURLCallback
             CCAssert(removed, urlManagerFile, 361);
             currentRequests.add(request);
             finishURL(request);
+            return;
         }
     }
+    // Asked for between frames (a page's reply, a test), it still needs a frame to start.
+    CCEngine::Wake();
 }
 
 void CCURLManager::setDomainTimeout(const char *domain, float seconds)
@@ -292,6 +297,49 @@ void CCURLManager::updateNativeThread()
         }
         deviceURLManager->processRequest(request);
     }
+}
+
+double CCURLManager::nextWorkIn() const
+{
+    if (requestQueue.length > 0 && deviceURLManager->readyToRequest() && currentRequests.length < 2 &&
+        (currentRequests.length == 0 || requestQueue.items[0]->priority > 0))
+    {
+        return 0.0;
+    }
+    double next = CCEngine::Never;
+    const double lifetime = gEngine != nullptr ? gEngine->lifetimeNow() : 0.0;
+    const double sending = sendingTime();
+    for (int i = 0; i < currentRequests.length; ++i)
+    {
+        const CCURLRequest *request = currentRequests.items[i];
+        if (request->state > CCURLRequest::InFlight)
+        {
+            return 0.0;
+        }
+        if (request->state != CCURLRequest::NotStarted)
+        {
+            continue;
+        }
+        double wait = static_cast<double>(request->timeToStart) - lifetime;
+        // A cache check may answer it when it starts, whatever the domain's pace.
+        if (!request->checkCache || request->cacheChecked)
+        {
+            for (int d = 0; d < domainTimeouts.length; ++d)
+            {
+                const DomainTimeout *domain = domainTimeouts.items[d];
+                if (CCText::Contains(request->url.get(), domain->domain.get()))
+                {
+                    if (domain->sent)
+                    {
+                        wait = std::max(wait, domain->lastRequestTime + static_cast<double>(domain->timeout) - sending);
+                    }
+                    break;
+                }
+            }
+        }
+        next = std::min(next, std::max(0.0, wait));
+    }
+    return next;
 }
 
 void CCURLManager::updateEngineThread()

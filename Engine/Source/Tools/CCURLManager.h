@@ -132,6 +132,11 @@ public:
     void updateNativeThread();
     // Engine side of a frame: deliver finished requests.
     void updateEngineThread();
+    // Seconds until a frame has work for the manager: 0 when a finished request waits to be
+    // delivered or a request can be chosen or sent now; the time until the earliest chosen
+    // request may start (its delay, its domain's pace); CCEngine::Never when the rest are in
+    // flight (their replies wake the engine) or there are none.
+    double nextWorkIn() const;
     // Drops every queued and current request without running its callbacks.
     void cancelAll();
 

@@ -1,5 +1,6 @@
 #include "CCDeviceTextureDecoder.h"
 
+#include "Engine/Source/CCEngine.h"
 #include "Rendering/CCTexturePNG.h"
 
 #include <QImage>
@@ -139,11 +140,15 @@ void CCDeviceTextureDecoder::work()
                          static_cast<unsigned>(picture->upload.bytesPerPixel);
     }
 
-    std::lock_guard<std::mutex> lock(mutex);
-    running.erase(request.ticket);
-    if (cancelled.erase(request.ticket) != 0)
     {
-        return;
+        std::lock_guard<std::mutex> lock(mutex);
+        running.erase(request.ticket);
+        if (cancelled.erase(request.ticket) != 0)
+        {
+            return;
+        }
+        finished.push_back(std::move(picture));
     }
-    finished.push_back(std::move(picture));
+    // The engine may be resting: a frame collects the picture.
+    CCEngine::Wake();
 }

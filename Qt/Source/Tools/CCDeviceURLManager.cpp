@@ -1,5 +1,6 @@
 #include "CCDeviceURLManager.h"
 
+#include "Engine/Source/CCEngine.h"
 #include "Engine/Source/Tools/CCURLManager.h"
 
 #include <QNetworkAccessManager>
@@ -83,6 +84,8 @@ void CCDeviceURLManager::downloadFinished(QNetworkReply *reply)
             request->state = CCURLRequest::Succeeded;
         }
         requests.remove(request);
+        // The engine may be resting: a frame delivers the reply.
+        CCEngine::Wake();
     }
     reply->deleteLater();
 }
