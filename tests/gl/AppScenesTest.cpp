@@ -325,6 +325,30 @@ protected:
 
     virtual int friendCount() const { return 12; }
 
+    // Logs in with a token the service issued, as the login page would, and waits for the
+    // friends list and its first answer; null when it does not come.
+    SceneFriends *logInToFriends()
+    {
+        if (!waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000))
+        {
+            return nullptr;
+        }
+        const QString token = http.control(*standin, "token/issue").value("access_token").toString();
+        if (token.isEmpty())
+        {
+            return nullptr;
+        }
+        CCFBApi::SetAccessToken(token.toUtf8().constData());
+        gView->makeCurrent();
+        findScene<SceneLogin>()->logIn();
+        gView->doneCurrent();
+        if (!waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000))
+        {
+            return nullptr;
+        }
+        return findScene<SceneFriends>();
+    }
+
     std::unique_ptr<StandinProcess> standin;
     HttpClient http;
 };
@@ -332,16 +356,8 @@ protected:
 
 TEST_F(StandinFriendsTest, AfterLoginTheFriendsFillTheListWithTheirPictures)
 {
-    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
-    const QString token = http.control(*standin, "token/issue").value("access_token").toString();
-    ASSERT_FALSE(token.isEmpty());
-    CCFBApi::SetAccessToken(token.toUtf8().constData());
-
-    gView->makeCurrent();
-    findScene<SceneLogin>()->logIn();
-    gView->doneCurrent();
-    ASSERT_TRUE(waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000));
-    SceneFriends *friends = findScene<SceneFriends>();
+    SceneFriends *friends = logInToFriends();
+    ASSERT_NE(nullptr, friends);
     ASSERT_TRUE(waitFor(
         [&] {
             return !friends->refreshing && friends->nextFriendTile == -1 && friends->profiles.length == 13;
@@ -385,15 +401,8 @@ protected:
 
 TEST_F(ViewAtRestTest, OnceTheListHasSettledNoFramesRunUntilSomethingHappens)
 {
-    ASSERT_TRUE(waitFor([] { return findScene<SceneLogin>() != nullptr; }, 10000));
-    const QString token = http.control(*standin, "token/issue").value("access_token").toString();
-    ASSERT_FALSE(token.isEmpty());
-    CCFBApi::SetAccessToken(token.toUtf8().constData());
-    gView->makeCurrent();
-    findScene<SceneLogin>()->logIn();
-    gView->doneCurrent();
-    ASSERT_TRUE(waitFor([] { return findScene<SceneFriends>() != nullptr; }, 10000));
-    SceneFriends *friends = findScene<SceneFriends>();
+    SceneFriends *friends = logInToFriends();
+    ASSERT_NE(nullptr, friends);
     ASSERT_TRUE(waitFor([&] { return !friends->refreshing && friends->nextFriendTile == -1; }, 60000));
 
     // Pictures arrive, tiles fade in, the photo priorities' countdown runs out; then nothing is due.

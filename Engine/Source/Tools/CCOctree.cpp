@@ -20,6 +20,30 @@ static CCList<CCSceneCollideable *> boxObjects(256);
 // Stamped on an object when a scan lists it, so an object in several leaves is listed once.
 static unsigned scanStamp = 0;
 
+// The objects of the leaves that keep() accepts, each once however many of the leaves hold it.
+template <typename Keep>
+static void gatherObjects(const CCList<CCOctree *> &leaves, CCList<CCSceneCollideable *> &objects, Keep keep)
+{
+    scanStamp++;
+    for (int l = 0; l < leaves.length; ++l)
+    {
+        const CCOctree *leaf = leaves.items[l];
+        for (int i = 0; i < leaf->objects.length; ++i)
+        {
+            CCSceneCollideable *object = leaf->objects.items[i];
+            if (object->lastScan == scanStamp)
+            {
+                continue;
+            }
+            object->lastScan = scanStamp;
+            if (keep(object))
+            {
+                objects.add(object);
+            }
+        }
+    }
+}
+
 static int maxLeafsPerScan = 0;
 static int maxCollideablesPerScan = 0;
 static int maxTreesPerObject = 0;
@@ -303,24 +327,8 @@ void CCOctreeScanFrustum(const float planes[6][4], CCOctree *tree, CCList<CCScen
     listLeavesInFrustum(planes, tree);
     reportMaximum("Max leafs per scan", scanLeaves.length, maxLeafsPerScan);
 
-    scanStamp++;
-    for (int l = 0; l < scanLeaves.length; ++l)
-    {
-        const CCOctree *leaf = scanLeaves.items[l];
-        for (int i = 0; i < leaf->objects.length; ++i)
-        {
-            CCSceneCollideable *object = leaf->objects.items[i];
-            if (object->lastScan == scanStamp)
-            {
-                continue;
-            }
-            object->lastScan = scanStamp;
-            if (object->deleteMe == 0 && object->shouldRender && object->octreeRender)
-            {
-                scanObjects.add(object);
-            }
-        }
-    }
+    gatherObjects(scanLeaves, scanObjects, [](const CCSceneCollideable *object)
+                  { return object->deleteMe == 0 && object->shouldRender && object->octreeRender; });
     reportMaximum("Max collideables per scan", scanObjects.length, maxCollideablesPerScan);
 
     result.allocate(scanObjects.length);
@@ -362,24 +370,8 @@ const CCList<CCSceneCollideable *> &CCOctreeScanBox(const CCVector3 &min, const 
         return boxObjects;
     }
     listLeavesInBox(gEngine->collisionManager->tree, min, max);
-    scanStamp++;
-    for (int l = 0; l < boxLeaves.length; ++l)
-    {
-        const CCOctree *leaf = boxLeaves.items[l];
-        for (int i = 0; i < leaf->objects.length; ++i)
-        {
-            CCSceneCollideable *object = leaf->objects.items[i];
-            if (object->lastScan == scanStamp)
-            {
-                continue;
-            }
-            object->lastScan = scanStamp;
-            if (object->deleteMe == 0 && (object->collideableType & COLLISION_NONE) == 0)
-            {
-                boxObjects.add(object);
-            }
-        }
-    }
+    gatherObjects(boxLeaves, boxObjects, [](const CCSceneCollideable *object)
+                  { return object->deleteMe == 0 && (object->collideableType & COLLISION_NONE) == 0; });
     return boxObjects;
 }
 
@@ -444,24 +436,7 @@ const CCList<CCSceneCollideable *> &CCOctreeScanSegment(const CCVector3 &l1, con
         return segmentObjects;
     }
     listLeavesOnSegment(gEngine->collisionManager->tree, l1, l2);
-    scanStamp++;
-    for (int l = 0; l < segmentLeaves.length; ++l)
-    {
-        const CCOctree *leaf = segmentLeaves.items[l];
-        for (int i = 0; i < leaf->objects.length; ++i)
-        {
-            CCSceneCollideable *object = leaf->objects.items[i];
-            if (object->lastScan == scanStamp)
-            {
-                continue;
-            }
-            object->lastScan = scanStamp;
-            if (object->deleteMe == 0)
-            {
-                segmentObjects.add(object);
-            }
-        }
-    }
+    gatherObjects(segmentLeaves, segmentObjects, [](const CCSceneCollideable *object) { return object->deleteMe == 0; });
     return segmentObjects;
 }
 
