@@ -187,7 +187,8 @@ bool CCEngine::updateTime()
     // The frame that ends a rest is charged with what the engine meant to wait (a deadline that
     // came due), at most, never with the rest itself: a finger that wakes a still window has not
     // been held for the minutes it stood still, and nothing animates across them.
-    if (plannedRest > 0.0)
+    endsRest = plannedRest > 0.0;
+    if (endsRest)
     {
         const double charged = plannedRest >= Never ? static_cast<double>(minFrameTime)
                                                      : std::max(plannedRest, static_cast<double>(minFrameTime));
@@ -323,7 +324,8 @@ void CCEngine::updateEngineThread()
     time.lifetime += static_cast<float>(sinceLastFrame);
     framesRun++;
     const bool drawn = !skipRender;
-    if (drawn)
+    // The pace of frames while they run: a frame that ends a rest is not one of a run.
+    if (drawn && !endsRest)
     {
         fpsFrames++;
         fpsTime += time.real;

@@ -166,6 +166,9 @@ protected:
     // What nextFrameIn said when the last frame ended: how long the engine meant to rest. The
     // frame that ends a rest is not charged with it (updateTime).
     double plannedRest = 0.0;
+    // The frame under way ends a rest: its time says how long the engine stood still, not how
+    // fast frames run, so the frame rate line leaves it out.
+    bool endsRest = false;
     // Seconds between the last two frames as the clock measured them, rests included.
     double sinceLastFrame = 0.0;
     // The engine clock's reading when the last frame's time was taken.

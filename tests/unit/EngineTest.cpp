@@ -265,30 +265,66 @@ TEST_F(EngineTest, ShutdownDestroysScenesLastToFirstAndDropsQueuedWork)
     EXPECT_EQ(nullptr, gEngine);
 }
 
-TEST_F(EngineTest, TheFrameRateLineComesOnceASecondOfDrawnFrames)
+// The rates of the "Average FPS" lines printed while run() runs.
+static std::vector<double> FrameRateLines(const std::function<void()> &run)
 {
-    // Frames that draw nothing (the login page covering the view) count for nothing.
     testing::internal::CaptureStdout();
-    frames(120);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
-
-    engine->skipRender = false;
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 120; ++i)
-    {
-        frame(0.02);
-    }
+    run();
     const std::string output = testing::internal::GetCapturedStdout();
-    size_t lines = 0;
+    std::vector<double> rates;
     for (size_t at = output.find("Average FPS: "); at != std::string::npos;
          at = output.find("Average FPS: ", at + 1))
     {
-        lines++;
-        const double fps = std::stod(output.substr(at + 13));
+        rates.push_back(std::stod(output.substr(at + 13)));
+    }
+    return rates;
+}
+
+TEST_F(EngineTest, TheFrameRateLineGivesThePaceOfDrawnFramesWhileTheyRun)
+{
+    // Frames that draw nothing (the login page covering the view) count for nothing.
+    EXPECT_TRUE(FrameRateLines([&] { frames(120); }).empty());
+
+    // A run of frames while something moves: one line a second, at the frames' pace.
+    engine->skipRender = false;
+    engine->updaters.add(new CountdownUpdater("moving", 120));
+    const std::vector<double> running = FrameRateLines(
+        [&]
+        {
+            for (int i = 0; i < 120; ++i)
+            {
+                frame(0.02);
+            }
+        });
+    ASSERT_EQ(2u, running.size());
+    for (double fps : running)
+    {
         EXPECT_LE(fps, 50.0001);
         EXPECT_GE(fps, 49.0);
     }
-    EXPECT_EQ(2u, lines);
+
+    // Short runs between rests (a download woke a still view now and then): the rests are not
+    // frames, and do not pull the rate down.
+    const std::vector<double> between = FrameRateLines(
+        [&]
+        {
+            frames(15);
+            for (int burst = 0; burst < 20; ++burst)
+            {
+                // Ten frames of movement and the engine's tail after it, then it would rest.
+                engine->updaters.add(new CountdownUpdater("burst", 10));
+                frame(0.9);
+                for (int i = 0; i < 25; ++i)
+                {
+                    frame(0.02);
+                }
+            }
+        });
+    ASSERT_FALSE(between.empty());
+    for (double fps : between)
+    {
+        EXPECT_GE(fps, 49.0) << "a rest counted as a slow frame";
+    }
 }
 
 TEST(EngineDeathTest, RemovingASceneThatIsNotThereStopsTheProgram)

@@ -46,7 +46,7 @@ public:
     {
         const bool changed = CCSceneAppUI::updateScene(time);
         // Touches count once the view has settled and the tiles have grown in.
-        if (!ready && !cameraNeedsRefresh && !camera->updating && lifetime > 1.5f)
+        if (!ready && !cameraNeedsRefresh && !camera->updating && lifetime >= ReadyAfter)
         {
             ready = true;
             for (int i = 0; i < tiles.length; ++i)
@@ -62,7 +62,21 @@ public:
         return changed;
     }
 
+    // The engine rests when nothing moves: the grid's readiness is a deadline it must wake for.
+    double nextUpdateIn() const override
+    {
+        const double base = CCSceneAppUI::nextUpdateIn();
+        if (ready)
+        {
+            return base;
+        }
+        const double wait = lifetime < ReadyAfter ? static_cast<double>(ReadyAfter - lifetime) : 0.0;
+        return wait < base ? wait : base;
+    }
+
 private:
+    static constexpr float ReadyAfter = 1.5f;
+
     struct Report : CCLambdaCallback
     {
         Report(const char *what, const char *label) : what(what), label(label) {}
