@@ -94,12 +94,28 @@ TEST(LargePhoto, ZoomedItIsDrawnAndTheFrameRateStaysUpWhileItIsOpen)
     const QString fullFile = root.root() + "/cache/photos/" + photo + ".jpg";
     const QPoint tile = gridPoint(headerAfter(firstHeader, 1), 0);
     ASSERT_TRUE(program.waitUntil([&] { return gridShows(program.shot(), tile, thumbnailFile); }, 120000));
-    // The pace of the loop here, for comparison.
+    // A still view runs no frames; while a finger is held (on the empty end of the bottom bar,
+    // where it does nothing) frames run one after another, each drawn: their rate lines.
+    const auto heldRates = [&](int milliseconds)
+    {
+        const QPoint bar = program.screen(QPoint(450, 690));
+        std::vector<double> rates;
+        if (!xdotool({"mousemove", QString::number(bar.x()), QString::number(bar.y())}) ||
+            !xdotool({"mousedown", "1"}))
+        {
+            return rates;
+        }
+        const qsizetype mark = program.output.size();
+        program.pause(milliseconds);
+        xdotool({"mouseup", "1"});
+        program.pause(500);
+        rates = framesPerSecond(program.output.mid(mark));
+        std::sort(rates.begin(), rates.end());
+        return rates;
+    };
+    // The pace of the frames here, for comparison.
     program.pause(1500);
-    const qsizetype gridMark = program.output.size();
-    program.pause(6000);
-    std::vector<double> gridRates = framesPerSecond(program.output.mid(gridMark));
-    std::sort(gridRates.begin(), gridRates.end());
+    const std::vector<double> gridRates = heldRates(6000);
 
     // Zoomed: the full picture is fetched (the stand-in draws it first) and fills the view. The
     // thumbnail stands in meanwhile; what is drawn at last must be the full picture, not it.
@@ -127,15 +143,12 @@ TEST(LargePhoto, ZoomedItIsDrawnAndTheFrameRateStaysUpWhileItIsOpen)
     program.shot().save(QString(GLIMMERBOX_BUILD_DIR) + "/large-photo.png");
     ASSERT_TRUE(drawn) << program.output.right(3000).constData();
 
-    // Open and still for a while: the engine's frames keep their pace (the view draws only what
-    // changes, but the loop runs on). The median of the once-a-second lines, so that one second
-    // the busy machine took elsewhere does not decide.
+    // Open, with the finger held again: the frames keep the grid's pace with the large picture
+    // drawn in each. The median of the once-a-second lines, so that one second the busy machine
+    // took elsewhere does not decide.
     program.pause(1500);
-    const qsizetype mark = program.output.size();
-    program.pause(8000);
-    std::vector<double> rates = framesPerSecond(program.output.mid(mark));
-    ASSERT_GE(rates.size(), 5u) << program.output.mid(mark).constData();
-    std::sort(rates.begin(), rates.end());
+    const std::vector<double> rates = heldRates(8000);
+    ASSERT_GE(rates.size(), 5u) << program.output.right(3000).constData();
     const double median = rates[rates.size() / 2];
     QString seen;
     for (double rate : rates)
@@ -145,9 +158,11 @@ TEST(LargePhoto, ZoomedItIsDrawnAndTheFrameRateStaysUpWhileItIsOpen)
     const double gridMedian = gridRates.empty() ? 0.0 : gridRates[gridRates.size() / 2];
     printf("Frames per second with the photo open: %s(median %.1f); on the grid before: median %.1f\n",
            seen.toUtf8().constData(), median, gridMedian);
-    EXPECT_GT(median, 40.0) << "frames per second while open: " << seen.toStdString() << "; on the grid before, median "
-                            << gridMedian;
-    EXPECT_GT(rates.front(), 20.0) << "frames per second while open: " << seen.toStdString();
+    ASSERT_GE(gridRates.size(), 3u) << "frames ran on the grid while the finger was held";
+    EXPECT_GT(median, 0.7 * gridMedian) << "frames per second while open: " << seen.toStdString()
+                                        << "; on the grid before, median " << gridMedian;
+    EXPECT_GT(median, 20.0) << "frames per second while open: " << seen.toStdString();
+    EXPECT_GT(rates.front(), 10.0) << "frames per second while open: " << seen.toStdString();
     EXPECT_TRUE(fullShown()) << "still shown";
     EXPECT_TRUE(program.healthy());
     program.stop();
