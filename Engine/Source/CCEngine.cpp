@@ -187,8 +187,10 @@ bool CCEngine::updateTime()
     // The frame that ends a rest is charged with what the engine meant to wait (a deadline that
     // came due), at most, never with the rest itself: a finger that wakes a still window has not
     // been held for the minutes it stood still, and nothing animates across them.
-    endsRest = plannedRest > 0.0;
-    if (endsRest)
+    // A paced animation's short waits (the login drift's steps) are its frames' pace; a longer
+    // wait is the engine standing still.
+    endsRest = plannedRest > RestFrom;
+    if (plannedRest > 0.0)
     {
         const double charged = plannedRest >= Never ? static_cast<double>(minFrameTime)
                                                      : std::max(plannedRest, static_cast<double>(minFrameTime));

@@ -169,6 +169,7 @@ protected:
     // The frame under way ends a rest: its time says how long the engine stood still, not how
     // fast frames run, so the frame rate line leaves it out.
     bool endsRest = false;
+    static constexpr double RestFrom = 0.25;
     // Seconds between the last two frames as the clock measured them, rests included.
     double sinceLastFrame = 0.0;
     // The engine clock's reading when the last frame's time was taken.
