@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QPointF>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,24 @@ public:
         controls->mouseMove(mouse);
     }
     void release() { controls->mouseRelease(mouse); }
+    // A world point of a scene's view in the window's pixels.
+    QPointF onScreen(const CCSceneAppUI *scene, float x, float y) const
+    {
+        const CCCameraAppUI *camera = scene->camera;
+        const float left = camera->currentLookAt.x - camera->cameraVisibleWidth / 2;
+        const float top = camera->currentLookAt.y + camera->cameraVisibleHeight / 2;
+        return QPointF(480.0 * camera->viewportFractionX +
+                           (x - left) / camera->cameraVisibleWidth * 480.0 * camera->viewportFractionWidth,
+                       720.0 * camera->viewportFractionY +
+                           (top - y) / camera->cameraVisibleHeight * 720.0 * camera->viewportFractionHeight);
+    }
+    void tap(const QPointF &at)
+    {
+        press(static_cast<float>(at.x()), static_cast<float>(at.y()));
+        frames(4);
+        release();
+        frames(30);
+    }
 
     // Requests the service received for a path, whatever their query.
     int requestsFor(const QByteArray &path) const

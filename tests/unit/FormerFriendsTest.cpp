@@ -90,24 +90,6 @@ public:
         }
         return files;
     }
-    // A world point of a scene's view in the window's pixels.
-    QPointF onScreen(const CCSceneAppUI *scene, float x, float y) const
-    {
-        const CCCameraAppUI *camera = scene->camera;
-        const float left = camera->currentLookAt.x - camera->cameraVisibleWidth / 2;
-        const float top = camera->currentLookAt.y + camera->cameraVisibleHeight / 2;
-        return QPointF(480.0 * camera->viewportFractionX +
-                           (x - left) / camera->cameraVisibleWidth * 480.0 * camera->viewportFractionWidth,
-                       720.0 * camera->viewportFractionY +
-                           (top - y) / camera->cameraVisibleHeight * 720.0 * camera->viewportFractionHeight);
-    }
-    void tap(const QPointF &at)
-    {
-        press(static_cast<float>(at.x()), static_cast<float>(at.y()));
-        frames(4);
-        release();
-        frames(30);
-    }
     std::vector<std::string> rowIDs(const SceneFriends *friends) const
     {
         std::vector<std::string> ids;
