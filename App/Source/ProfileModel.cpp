@@ -35,6 +35,9 @@ public:
         : profile(profile), reference(profile), priority(priority), forceRefresh(forceRefresh), lastID(lastID), trail(trail)
     {
     }
+    // A reply for a person without a tile only fills in the model, which a tile reads when it
+    // binds to them.
+    bool changesView() const override { return reference.isActive() && profile->showsInView(); }
 
 protected:
     ProfileModel *profile;

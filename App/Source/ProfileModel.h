@@ -114,6 +114,7 @@ public:
 
     // The tile that shows this person now, or null; it binds and unbinds itself.
     TileProfile *tile = nullptr;
+    bool showsInView() const override { return tile != nullptr; }
     // Where the list that holds the person laid them out (an index of its own), or -1.
     int row = -1;
 };

@@ -226,7 +226,36 @@ void CCEngine::SetWaker(CCEngineWaker *waker)
     frameWaker.store(waker);
 }
 
+void CCEngine::Reschedule()
+{
+    if (CCEngineWaker *waker = frameWaker.load())
+    {
+        waker->wake();
+    }
+}
+
 double CCEngine::nextFrameIn() const
+{
+    return nextFrameIn(true);
+}
+
+bool CCEngine::nextFrameIsQuiet() const
+{
+    if (!running || paused)
+    {
+        return false;
+    }
+    return nextFrameIn(true) <= 0.0 && nextFrameIn(false) > 0.0;
+}
+
+void CCEngine::runQuietFrame()
+{
+    quietFrame = true;
+    updateEngineThread();
+    quietFrame = false;
+}
+
+double CCEngine::nextFrameIn(bool withQuietWork) const
 {
     if (!running)
     {
@@ -252,10 +281,14 @@ double CCEngine::nextFrameIn() const
 
     double next = Never;
     const double sinceFrame = std::max(0.0, clockNow() - lastFrameTime);
-    if (engineJobs.length > 0)
+    const double lifetime = static_cast<double>(time.lifetime) + sinceFrame;
+    if (engineJobs.length > 0 && (withQuietWork || engineJobs.items[0]->changesView()))
     {
-        next = std::min(next, static_cast<double>(lastEngineJobTime + engineJobInterval) -
-                                  (static_cast<double>(time.lifetime) + sinceFrame));
+        next = std::min(next, static_cast<double>(lastEngineJobTime + engineJobInterval) - lifetime);
+    }
+    if (withQuietWork && trimTexturesAt < Never)
+    {
+        next = std::min(next, trimTexturesAt - lifetime);
     }
     if (urlManager != nullptr)
     {
@@ -325,7 +358,7 @@ void CCEngine::updateEngineThread()
     // Lifetime keeps to the clock, rests included, so that deadlines kept on it fall due.
     time.lifetime += static_cast<float>(sinceLastFrame);
     framesRun++;
-    const bool drawn = !skipRender;
+    const bool drawn = !skipRender && !quietFrame;
     // The pace of frames while they run: a frame that ends a rest is not one of a run.
     if (drawn && !endsRest)
     {
@@ -354,9 +387,13 @@ void CCEngine::updateEngineThread()
         CCLambdaCallback *job = engineJobs.pop();
         CCJobsThreadUnlock();
         CCNativeThreadUnlock();
+        const bool shows = job->changesView();
         job->run();
         delete job;
-        requestFrame(FrameForJob);
+        if (shows)
+        {
+            requestFrame(FrameForJob);
+        }
     }
 
     const int scenesBefore = scenes.length;
@@ -379,7 +416,7 @@ void CCEngine::updateEngineThread()
     // What was asked for so far is drawn by this frame; what is asked from here on, by the next.
     frameRequests.store(0);
 
-    if (!skipRender)
+    if (drawn)
     {
         CCAppManager::UpdateOrientation(time.delta);
         if (renderer != nullptr)
@@ -401,7 +438,25 @@ void CCEngine::updateEngineThread()
         requestFrame(FrameForDownloads);
     }
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
+    if (drawn)
+    {
+        trimTexturesAt = Never;
+    }
+    else if (quietFrame && trimTexturesAt <= static_cast<double>(time.lifetime))
+    {
+        trimTexturesAt = Never;
+        if (textureManager != nullptr)
+        {
+            textureManager->trimToLastFrame();
+        }
+    }
     plannedRest = nextFrameIn();
+    // Left still, the view lets go of the textures it does not show a little later.
+    if (drawn && plannedRest > RestFrom && textureManager != nullptr)
+    {
+        trimTexturesAt = static_cast<double>(time.lifetime) + TrimTexturesAfter;
+        plannedRest = nextFrameIn();
+    }
     lastFrameWork = engineClock->preciseNow() - workStart;
     CCBenchReport::Frame(lastFrameWork, drawn);
 }
@@ -706,7 +761,8 @@ void CCEngine::runOnNativeThread(CCLambdaCallback *job)
 void CCEngine::runOnEngineThread(CCLambdaCallback *job, int index)
 {
     engineJobs.add(job, index == -1 ? -1 : (index < engineJobs.length ? index : -1));
-    Wake();
+    // The job runs at the queue's pace, which nextFrameIn counts: no frame is needed before.
+    Reschedule();
 }
 
 void CCEngine::engineThreadCallback(CCLambdaCallback *job)

@@ -66,7 +66,7 @@ CCGLView::CCGLView(QWidget *parent) : QOpenGLWidget(parent)
     CCTextCollator::SetCollator(&textCollator);
     deadlineTimer.setSingleShot(true);
     deadlineTimer.setTimerType(Qt::PreciseTimer);
-    connect(&deadlineTimer, &QTimer::timeout, this, [this] { scheduleFrame(); });
+    connect(&deadlineTimer, &QTimer::timeout, this, [this] { deadlineReached(); });
     CCEngine::SetWaker(&waker);
 }
 
@@ -187,6 +187,12 @@ void CCGLView::scheduleFrame()
     }
     if (wait <= 0.0)
     {
+        if (gEngine->nextFrameIsQuiet())
+        {
+            // Not from inside this call: it may be running in a frame.
+            deadlineTimer.start(0);
+            return;
+        }
         // The engine's frame floor keeps the pace inside the frame (CCEngine::updateTime).
         deadlineTimer.stop();
         update();
@@ -194,6 +200,19 @@ void CCGLView::scheduleFrame()
     }
     // Never early: a timer that fires before the deadline only arms itself again.
     deadlineTimer.start(static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0)));
+}
+
+void CCGLView::deadlineReached()
+{
+    if (gEngine != nullptr && gEngine->running && gEngine->nextFrameIsQuiet())
+    {
+        // Nothing is drawn, so the window is neither repainted nor presented; the context is
+        // made current all the same for whatever the update builds.
+        makeCurrent();
+        gEngine->runQuietFrame();
+        doneCurrent();
+    }
+    scheduleFrame();
 }
 
 void CCGLView::inputArrived()

@@ -78,6 +78,9 @@ public:
 private:
     // One engine frame, inside paintGL: every frame the engine runs is drawn.
     void runFrame();
+    // The deadline timer fired: a quiet frame (CCEngine::nextFrameIsQuiet) runs here, outside
+    // painting; anything else is scheduled as usual.
+    void deadlineReached();
     QTimer deadlineTimer;
     CCFrameWaker waker{this};
 

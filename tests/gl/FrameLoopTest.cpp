@@ -24,6 +24,13 @@ struct Marker : CCLambdaCallback
     std::function<void()> function;
 };
 
+// A job that changes nothing drawn.
+struct Background : Marker
+{
+    using Marker::Marker;
+    bool changesView() const override { return false; }
+};
+
 struct DownloadDone : CCURLCallback
 {
     explicit DownloadDone(int *state) : state(state) {}
@@ -34,7 +41,8 @@ struct DownloadDone : CCURLCallback
 class FrameLoopTest : public SceneDriver<CountingScene>
 {
 protected:
-    bool resting() const { return engine->nextFrameIn() >= CCEngine::Never; }
+    // Nothing due that draws (a quiet frame may still come: the texture trim after a rest).
+    bool resting() const { return engine->nextDrawnFrameIn() >= CCEngine::Never; }
     // Waits for the condition, noting whether the engine was seen resting meanwhile: nothing
     // due now, only a deadline or nothing at all.
     bool waitWatching(const std::function<bool()> &condition, bool &rested)
@@ -166,6 +174,32 @@ TEST_F(FrameLoopTest, EachKindOfChangeWakesAStillEngineAndIsDrawn)
         }
     }
     EXPECT_EQ(1.0f, animated);
+}
+
+TEST_F(FrameLoopTest, JobsThatChangeNothingDrawnRunUndrawnAndARestLetsGoOfTexturesNotShown)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(200, 30, 30));
+    CCTextureManager *textures = engine->textureManager;
+    const int hidden = textures->assignTextureIndex(writePicture("hidden.png", image).toUtf8().constData(),
+                                                    Resource_Cached, false, false, false);
+    textures->prepareTexture(hidden);
+    ASSERT_TRUE(waitFor([&] { return textures->isLoaded(hidden); }, 20000));
+    ASSERT_TRUE(waitFor([this] { return resting(); }, 20000));
+
+    const unsigned drawnFrames = textures->frameNumber;
+    int ran = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        engine->runOnEngineThread(new Background([&] { ran++; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return ran == 3; }, 20000));
+    EXPECT_EQ(drawnFrames, textures->frameNumber) << "no frame is drawn for them";
+
+    // Left still, the view lets go of the picture it never drew, without drawing.
+    ASSERT_TRUE(waitFor([&] { return !textures->isLoaded(hidden); }, 20000));
+    EXPECT_EQ(drawnFrames, textures->frameNumber);
+    EXPECT_GE(engine->nextFrameIn(), CCEngine::Never) << "and then rests";
 }
 
 TEST_F(FrameLoopTest, TheLoginScenesDriftStepsAtItsOwnPaceAndTheEngineRestsBetween)

@@ -363,6 +363,39 @@ TEST_F(TextureManagerTest, OverBudgetTheLeastRecentlyDrawnGoFirstButNeverWhatThe
     ASSERT_TRUE(bindNow(photos[2]));
 }
 
+TEST_F(TextureManagerTest, TrimmedAtRestOnlyWhatTheLastDrawnFrameDrewStays)
+{
+    const QImage picture = solid(64, 64, qRgb(10, 120, 40));
+    const int resident = assign(writePicture("resident.png", picture), false, true);
+    std::vector<int> photos;
+    textures->updateLoadThrottle();
+    for (int i = 0; i < 3; ++i)
+    {
+        photos.push_back(assign(writePicture(QString("photo%1.png").arg(i), picture)));
+        ASSERT_TRUE(bindNow(photos.back()));
+    }
+    // The last drawn frame shows photo 1 and asks for photo 2's new decode.
+    textures->updateLoadThrottle();
+    ASSERT_TRUE(textures->bindTexture(photos[1]));
+    const unsigned before = textures->totalUsedTextureSize;
+    const unsigned photoBytes = unsigned(textures->getHandle(photos[0])->texture->allocatedBytes);
+    textures->getHandle(photos[2])->lastFrameWanted = textures->frameNumber;
+
+    EXPECT_EQ(photoBytes, textures->trimToLastFrame());
+    EXPECT_EQ(before - photoBytes, textures->totalUsedTextureSize);
+    EXPECT_EQ(nullptr, textures->getHandle(photos[0])->texture);
+    EXPECT_NE(nullptr, textures->getHandle(photos[1])->texture) << "drawn";
+    EXPECT_NE(nullptr, textures->getHandle(photos[2])->texture) << "wanted";
+    EXPECT_NE(nullptr, textures->getHandle(resident)->texture);
+    EXPECT_NE(nullptr, textures->getHandle(0)->texture);
+    EXPECT_NE(nullptr, textures->getHandle(1)->texture) << "font pages stay";
+    EXPECT_EQ(0u, textures->trimToLastFrame()) << "nothing more to let go";
+
+    // Scrolled back into view, a trimmed picture loads again.
+    textures->updateLoadThrottle();
+    EXPECT_TRUE(bindNow(photos[0]));
+}
+
 TEST_F(TextureManagerTest, WhenNothingCanBeEvictedPicturesTheProgramKeepsStillLoad)
 {
     // 16 MiB each as they are; decoded at a quarter of the budget.

@@ -423,3 +423,61 @@ TEST_F(EngineTest, TheFrameThatEndsARestIsNotChargedWithIt)
     frame(0.5);
     EXPECT_FLOAT_EQ(0.5f, engine->time.real);
 }
+
+namespace
+{
+struct BackgroundJob : RecordingJob
+{
+    using RecordingJob::RecordingJob;
+    bool changesView() const override { return false; }
+};
+} // namespace
+
+TEST_F(EngineTest, AQueuedJobThatChangesNothingDrawnRunsInAQuietFrameAndLeavesNoFramesBehind)
+{
+    frames(CCEngine::IdleAfterFrames + 1);
+    ASSERT_GE(engine->nextFrameIn(), CCEngine::Never);
+
+    // A backlog of background jobs: each in a quiet frame at the queue's pace, and nothing in
+    // between, however many there are.
+    for (int i = 0; i < 3; ++i)
+    {
+        engine->runOnEngineThread(new BackgroundJob("background " + std::to_string(i)), -1);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const double due = engine->nextFrameIn();
+        ASSERT_LT(due, 0.34) << "queued jobs keep to the queue's pace";
+        clock.seconds += std::max(due, 0.0);
+        ASSERT_TRUE(engine->nextFrameIsQuiet());
+        const int framesBefore = engine->framesRun;
+        engine->runQuietFrame();
+        EXPECT_EQ(framesBefore + 1, engine->framesRun);
+        EXPECT_EQ("background " + std::to_string(i), journal.back());
+        EXPECT_GT(engine->nextFrameIn(), 0.3) << "no run of frames after a job that changed nothing";
+    }
+    EXPECT_GE(engine->nextFrameIn(), CCEngine::Never);
+
+    // Queued while nothing runs, a job does not bring its frame forward; one that may change
+    // what is drawn, or one due while something else moves, runs in a drawn frame.
+    clock.seconds += 0.1;
+    engine->runOnEngineThread(new BackgroundJob("early"), -1);
+    EXPECT_NEAR(0.233, engine->nextFrameIn(), 2e-3);
+    clock.seconds += 0.3;
+    engine->updaters.add(new CountdownUpdater("moving", 3));
+    EXPECT_FALSE(engine->nextFrameIsQuiet()) << "an updater moving is drawn, and the job with it";
+    while (engine->nextFrameIn() < CCEngine::Never)
+    {
+        frame(std::max(0.02, engine->nextFrameIn()));
+    }
+    EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), "early"));
+
+    engine->runOnEngineThread(new RecordingJob("shown"), -1);
+    clock.seconds += 0.4;
+    EXPECT_EQ(0.0, engine->nextFrameIn());
+    EXPECT_FALSE(engine->nextFrameIsQuiet());
+    frame();
+    EXPECT_EQ("shown", journal.back());
+    EXPECT_EQ(0.0, engine->nextFrameIn()) << "the frame after a job that may show is run and drawn";
+}

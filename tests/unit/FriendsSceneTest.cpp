@@ -505,6 +505,48 @@ TEST_F(FriendsSceneTest, AnOpenProfilesTileSurvivesScrollingAway)
     EXPECT_TRUE(rowsHaveTiles(friends, friends->camera->currentLookAt.y, friends->camera->cameraVisibleHeight / 2));
 }
 
+TEST_F(FriendsSceneTest, CachedRepliesForFriendsWithoutATileAreBackgroundJobs)
+{
+    SceneFriends *friends = openWithCachedFriends(manyFriends(400));
+    frames(10);
+    ProfileModel *near = friends->profiles.items[1];
+    ProfileModel *far = friends->profiles.items[390];
+    ASSERT_NE(nullptr, near->tile);
+    ASSERT_EQ(nullptr, far->tile);
+
+    // Each reply comes from the cache as a queued engine job; only those of a person in view
+    // may change what is drawn, so only they ask for drawn frames.
+    const std::vector<std::pair<ProfileModel *, bool>> cases = {{near, true}, {far, false}};
+    for (const auto &[person, shows] : cases)
+    {
+        SCOPED_TRACE(person->userID.get());
+        for (const char *list : {"albums", "photos"})
+        {
+            SCOPED_TRACE(list);
+            ASSERT_TRUE(scratch.write(QStringLiteral("cache/api/%1.%2.12.txt").arg(person->userID.get(), list),
+                                      QByteArray("{\"data\":[]}") + '\0'));
+            const int queued = gEngine->engineJobs.length;
+            if (QByteArray(list) == "albums")
+            {
+                person->bufferAlbumPhotos(0, false);
+            }
+            else
+            {
+                person->bufferTaggedPhotos(0, false);
+            }
+            ASSERT_EQ(queued + 1, gEngine->engineJobs.length) << "answered from the cache";
+            EXPECT_EQ(shows, gEngine->engineJobs.last()->changesView());
+        }
+    }
+
+    // Scrolled into view, the far friend's replies show again.
+    friends->camera->targetLookAtPending.y = friends->slotOf(far)->position.y;
+    friends->camera->updating = true;
+    ASSERT_TRUE(framesUntil([far] { return far->tile != nullptr; }));
+    far->bufferAlbumPhotos(0, false);
+    EXPECT_TRUE(gEngine->engineJobs.last()->changesView());
+}
+
 TEST_F(FriendsSceneTest, ARefreshWhileAProfileIsOpenKeepsItsTileUntilTheProfileCloses)
 {
     CCFBApi::SetAccessToken("TOKEN");

@@ -187,6 +187,21 @@ bool CCTextureManager::makeRoom(unsigned bytes, unsigned target, const CCTexture
     return true;
 }
 
+unsigned CCTextureManager::trimToLastFrame()
+{
+    const unsigned before = totalUsedTextureSize;
+    for (int i = 1; i < textureHandles.length; ++i)
+    {
+        CCTextureHandle *handle = textureHandles.items[i];
+        if (handle->texture != nullptr && !handle->alwaysResident && handle->lastFrameBound != frameNumber &&
+            handle->lastFrameWanted != frameNumber)
+        {
+            unloadTexture(handle);
+        }
+    }
+    return before - totalUsedTextureSize;
+}
+
 int CCTextureManager::maxTextureSize()
 {
     if (decoder == nullptr)

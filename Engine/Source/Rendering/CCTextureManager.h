@@ -109,6 +109,10 @@ public:
     // within the budget, evicting what the frame did not draw. True when that changed anything
     // or more is ready than the budget took.
     bool uploadDecoded();
+    // When the view has stood still a while: frees every texture the last drawn frame did not
+    // draw, so that a window left open holds what it shows and little more. Returns the bytes
+    // freed.
+    unsigned trimToLastFrame();
     // Whether decoded pictures were left for the next frame by this frame's upload budget. Those
     // that wait for room in the texture memory wait for a frame something else runs.
     bool uploadsWaiting() const { return moreToUpload; }

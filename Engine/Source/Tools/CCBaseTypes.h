@@ -334,6 +334,9 @@ class CCLambdaCallback
 public:
     virtual ~CCLambdaCallback() = default;
     virtual void run() = 0;
+    // Whether running it may change what is drawn. A queued engine job that cannot (a cached
+    // reply for a person scrolled out of view) runs in a frame that is not drawn.
+    virtual bool changesView() const { return true; }
 };
 
 #endif

@@ -237,6 +237,7 @@ bool CCFBApi::ProcessCache(const char *address, const char *cacheFile, CCURLCall
             delete callback;
             callback = nullptr;
         }
+        bool changesView() const override { return callback == nullptr || callback->changesView(); }
 
     private:
         CCURLCallback *callback;
@@ -532,6 +533,7 @@ void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const 
                     receiver->FBApiPhoto(CCURLRequest::Cached, url.get(), id.get(), file.get());
                 }
             }
+            bool changesView() const override { return reference.isActive() && receiver->showsInView(); }
 
         private:
             CCFBApiInterface *receiver;

@@ -24,6 +24,9 @@ public:
     // Pictures for this receiver come from the cache alone: nothing is asked of the service and
     // no cached file is touched (the person behind it may be out of the service's reach).
     bool cacheOnly = false;
+
+    // Whether a picture or reply for this receiver may change what is drawn now.
+    virtual bool showsInView() const { return true; }
 };
 
 // Where the service lives. Compiled-in defaults for the real service; "settings.ini" in the
