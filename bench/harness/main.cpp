@@ -45,13 +45,13 @@ struct Options
 
 struct Paths
 {
-    QString build;    // the program's build folder
-    QString program;  // build/glimmerbox
+    QString build;       // the program's build folder
+    QString program;     // build/glimmerbox
     QString loginModule; // beside it, the login page it loads when "Login" is clicked
     QString resources;
     QString standin;
     QString peer;
-    QString out;      // where roots, reports and results go
+    QString out;         // where roots, reports and results go
 };
 
 void say(const QString &line)
