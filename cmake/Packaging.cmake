@@ -3,10 +3,11 @@
 #   cmake --install build --prefix /usr     # or DESTDIR=/some/stage cmake --install build
 #   (cd build && cpack)                     # build/glimmerbox_<version>_<arch>.deb
 #
-# Only the program is installed: the binary in bin/, its resources in share/glimmerbox/, the
-# desktop entry, icons, AppStream metadata, manual page and the package's documents. The tests,
-# the stand-in service and the tools are not. An installed program finds share/glimmerbox/ from
-# its own place and keeps its cache and settings in the user's folders (CCFileManager).
+# Only the program is installed: the binary in bin/, its login page module in
+# lib/<multiarch>/glimmerbox/, its resources in share/glimmerbox/, the desktop entry, icons,
+# AppStream metadata, manual page and the package's documents. The tests, the stand-in service
+# and the tools are not. An installed program finds share/glimmerbox/ and its module from its
+# own place and keeps its cache and settings in the user's folders (CCFileManager).
 include(GNUInstallDirs)
 
 # One name for the desktop entry, the icon and the AppStream component.
@@ -42,6 +43,9 @@ add_custom_command(OUTPUT ${PACKAGING_BINARY}/changelog.gz ${PACKAGING_BINARY}/g
 add_custom_target(packaging_files ALL DEPENDS ${ICON_FILES} ${PACKAGING_BINARY}/changelog.gz ${PACKAGING_BINARY}/glimmerbox.1.gz)
 
 install(TARGETS glimmerbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Loaded, never run: not executable, as Debian wants of a shared object.
+install(TARGETS glimmerbox-login LIBRARY DESTINATION ${GLIMMERBOX_LOGIN_MODULE_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/Resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/glimmerbox
     PATTERN .keep EXCLUDE)
 install(FILES ${PACKAGING_BINARY}/${GLIMMERBOX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -71,7 +75,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary links come from dpkg-shlibdeps. Through them come the pieces it loads
+# The libraries the binary and the login page module link come from dpkg-shlibdeps. Through them come the pieces it loads
 # at run time, which dpkg-shlibdeps cannot see: the X platform plugin, the JPEG plugin and the
 # GLX driver (libqt6gui6), the TLS backend with libssl3 (libqt6network6), the web engine's
 # process and data (libqt6webenginewidgets6). The credential store's library (libsecret) is

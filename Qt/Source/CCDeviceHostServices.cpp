@@ -1,7 +1,7 @@
 #include "CCDeviceHostServices.h"
 
-#include "CCFBWebView.h"
 #include "CCGLView.h"
+#include "CCLoginPageLoader.h"
 #include "Rendering/CCDeviceRenderer.h"
 #include "Rendering/CCDeviceTextureDecoder.h"
 #include "Rendering/CCTexturePNG.h"
@@ -72,7 +72,7 @@ bool CCDeviceHostServices::isPictureFile(const char *name)
 
 void CCDeviceHostServices::openLoginPage()
 {
-    CCFBWebView::Open();
+    CCLoginPageLoader::Open();
 }
 
 void CCDeviceHostServices::showEngineView()

@@ -28,11 +28,6 @@ public:
     // The open login page, or null.
     static CCFBWebView *Current() { return current; }
 
-    // What the embedded browser needs before the application object exists: no sandbox when
-    // running as root (Chromium refuses to start otherwise), software drawing, and no traffic
-    // of its own beyond the pages it shows.
-    static void PrepareApplication();
-
     // The text as a JavaScript string literal that no quote, backslash or line break can end.
     static QString ScriptLiteral(const QString &text);
 

@@ -1,6 +1,6 @@
 #include "CCDeviceHostServices.h"
-#include "CCFBWebView.h"
 #include "CCGLView.h"
+#include "CCLoginPageLoader.h"
 #include "CCMainWindow.h"
 #include "CCWindowPlacement.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
 
     CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
-    CCFBWebView::PrepareApplication();
+    CCLoginPageLoader::PrepareApplication();
 
     ApplicationClass *application = new ApplicationClass(argc, argv);
     // Ties the window to the installed desktop entry and its icon (the desktop's dock and

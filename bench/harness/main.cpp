@@ -45,12 +45,13 @@ struct Options
 
 struct Paths
 {
-    QString build;    // the program's build folder
-    QString program;  // build/glimmerbox
+    QString build;       // the program's build folder
+    QString program;     // build/glimmerbox
+    QString loginModule; // beside it, the login page it loads when "Login" is clicked
     QString resources;
     QString standin;
     QString peer;
-    QString out;      // where roots, reports and results go
+    QString out;         // where roots, reports and results go
 };
 
 void say(const QString &line)
@@ -657,6 +658,7 @@ bool prepareRoot(const Paths &paths, const QString &root, int friends, const QSt
 {
     QDir(root).removeRecursively();
     if (!QDir().mkpath(root) || !QFile::copy(paths.program, root + QStringLiteral("/glimmerbox")) ||
+        !QFile::copy(paths.loginModule, root + QStringLiteral("/" GLIMMERBOX_LOGIN_MODULE_FILE)) ||
         !copyFolder(paths.resources, root + QStringLiteral("/Resources")))
     {
         error = QStringLiteral("cannot set up %1").arg(root);
@@ -1065,11 +1067,12 @@ bool findPaths(Paths &paths, const Options &options)
     // The driver is built into build/bench; the program sits in build.
     paths.build = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
     paths.program = paths.build + QStringLiteral("/glimmerbox");
+    paths.loginModule = paths.build + QStringLiteral("/" GLIMMERBOX_LOGIN_MODULE_FILE);
     paths.resources = paths.build + QStringLiteral("/Resources");
     paths.standin = paths.build + QStringLiteral("/glimmerbox-standin");
     paths.peer = QCoreApplication::applicationDirPath() + QStringLiteral("/glimmerbox-peer");
     paths.out = options.out.isEmpty() ? QCoreApplication::applicationDirPath() : options.out;
-    for (const QString &file : {paths.program, paths.standin, paths.peer})
+    for (const QString &file : {paths.program, paths.loginModule, paths.standin, paths.peer})
     {
         if (!QFileInfo(file).isExecutable())
         {

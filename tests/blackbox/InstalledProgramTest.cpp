@@ -90,8 +90,18 @@ TEST(InstalledProgram, KeepsItsCacheAndSettingsInTheUsersFoldersAndWritesNothing
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitUntil([&] { return loginScreen(program.shot(), true); }, 60000))
         << program.output.constData();
+    // The web engine comes with the login page, from below the prefix, once the page opens.
+    const QString loginModule =
+        prefix + "/" GLIMMERBOX_LOGIN_MODULE_DIR "/" + QFileInfo(GLIMMERBOX_LOGIN_MODULE_FILE).fileName();
+    const QByteArray atLoginScreen = mappedFiles(program.process.processId());
+    ASSERT_TRUE(atLoginScreen.contains("libQt6Core")) << atLoginScreen.constData();
+    EXPECT_FALSE(atLoginScreen.contains("libQt6WebEngineCore")) << atLoginScreen.constData();
+    EXPECT_FALSE(atLoginScreen.contains(loginModule.toUtf8())) << atLoginScreen.constData();
     ASSERT_TRUE(program.logIn(standin->value("email"), standin->value("password")))
         << program.output.constData();
+    const QByteArray loggedIn = mappedFiles(program.process.processId());
+    EXPECT_TRUE(loggedIn.contains(loginModule.toUtf8())) << loggedIn.constData();
+    EXPECT_TRUE(loggedIn.contains("libQt6WebEngineCore")) << loggedIn.constData();
     ASSERT_TRUE(program.waitUntil(
         [&] { return !program.exists("cache/api/me.friends.txt").isEmpty() && program.pictures() > 0; },
         120000))

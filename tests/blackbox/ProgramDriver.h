@@ -445,6 +445,13 @@ inline bool offlineOffered(const QImage &shot)
     const QRgb pale = average(shot, QRect(loginOfflineButton + QPoint(-125, -8), QSize(12, 16)));
     return qRed(pale) > 150 && qGreen(pale) > 160 && qBlue(pale) > 190;
 }
+// The files a running process has mapped, one line each as /proc/<pid>/maps lists them.
+inline QByteArray mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 // Every access token the stand-in has seen in a request: the secrets of the run.
 inline QStringList tokensSeen(HttpClient &http, StandinProcess &standin)
 {

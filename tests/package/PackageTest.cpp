@@ -82,14 +82,18 @@ QString PackageTest::deb;
 QString PackageTest::contents;
 
 const QString appID = GLIMMERBOX_APP_ID;
+
+// The program's login page, in the folder below the prefix where the program looks for it.
+const QString loginModule = "usr/" GLIMMERBOX_LOGIN_MODULE_DIR "/" GLIMMERBOX_LOGIN_MODULE;
 } // namespace
 
-// The program, every resource it reads, the desktop's files and the package's documents; no
-// test program, tool or stand-in service.
+// The program, its login page module, every resource it reads, the desktop's files and the
+// package's documents; no test program, tool or stand-in service.
 TEST_F(PackageTest, HoldsTheProgramItsResourcesAndDesktopFilesAndNothingElse)
 {
     QStringList expected = {
         "usr/bin/glimmerbox",
+        loginModule,
         "usr/share/applications/" + appID + ".desktop",
         "usr/share/metainfo/" + appID + ".metainfo.xml",
         "usr/share/man/man1/glimmerbox.1.gz",
@@ -123,6 +127,7 @@ TEST_F(PackageTest, HoldsTheProgramItsResourcesAndDesktopFilesAndNothingElse)
 
     const QFileInfo binary(contents + "/usr/bin/glimmerbox");
     EXPECT_TRUE(binary.isExecutable());
+    EXPECT_FALSE(QFileInfo(contents + "/" + loginModule).isExecutable()) << "loaded, not run";
     for (const int size : {32, 48, 64, 128, 256, 512})
     {
         const QString icon =
@@ -131,8 +136,8 @@ TEST_F(PackageTest, HoldsTheProgramItsResourcesAndDesktopFilesAndNothingElse)
     }
 }
 
-// Every library the binary links is provided by a package it depends on: the list comes from
-// the binary, not from a hand-kept list that falls behind.
+// Every library the binary and its login page module link is provided by a package it depends
+// on: the list comes from the files, not from a hand-kept list that falls behind.
 TEST_F(PackageTest, DependsOnThePackagesOfEveryLibraryTheProgramLinks)
 {
     const QString depends = field("Depends");
@@ -143,12 +148,17 @@ TEST_F(PackageTest, DependsOnThePackagesOfEveryLibraryTheProgramLinks)
     }
     ASSERT_FALSE(packages.isEmpty()) << depends.toStdString();
 
-    const Outcome dynamic = run("objdump", {"-p", contents + "/usr/bin/glimmerbox"});
-    ASSERT_TRUE(dynamic.ok) << dynamic.output.constData();
+    QByteArray headers;
+    for (const QString &file : {QString("usr/bin/glimmerbox"), loginModule})
+    {
+        const Outcome dynamic = run("objdump", {"-p", contents + "/" + file});
+        ASSERT_TRUE(dynamic.ok) << file.toStdString() << "\n" << dynamic.output.constData();
+        headers += dynamic.output;
+    }
     const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(\\S+)$"),
                                     QRegularExpression::MultilineOption);
     int libraries = 0;
-    for (auto match = needed.globalMatch(QString::fromUtf8(dynamic.output)); match.hasNext();)
+    for (auto match = needed.globalMatch(QString::fromUtf8(headers)); match.hasNext();)
     {
         const QString library = match.next().captured(1);
         libraries++;

@@ -1,8 +1,8 @@
 // The entry of the GL test binary: a QApplication for the real window, GL view and web view.
 #include <QApplication>
 #include "CCDeviceHostServices.h"
-#include "CCFBWebView.h"
 #include "CCGLView.h"
+#include "CCLoginPageLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,9 @@ int main(int argc, char **argv)
 #endif
     CCDeviceHostServices::Install();
     CCGLView::PrepareApplication();
-    CCFBWebView::PrepareApplication();
+    CCLoginPageLoader::PrepareApplication();
+    // The login page is linked into this program: no module to load.
+    CCLoginPageLoader::UseLinkedPage(glimmerbox_open_login_page);
 
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -48,6 +48,12 @@ ProgramRoot::ProgramRoot()
     QFile::copy(GLIMMERBOX_BINARY, binary());
     QFile::setPermissions(binary(), QFile::permissions(GLIMMERBOX_BINARY));
     QFile::link(QString(GLIMMERBOX_BUILD_DIR) + "/Resources", root() + "/Resources");
+    QFile::link(GLIMMERBOX_LOGIN_MODULE_FILE, loginModule());
+}
+
+QString ProgramRoot::loginModule() const
+{
+    return root() + "/" + QFileInfo(GLIMMERBOX_LOGIN_MODULE_FILE).fileName();
 }
 
 QString ProgramRoot::binary() const

@@ -57,13 +57,14 @@ private:
 };
 
 // A copy of the real program in a root folder of its own: its "cache/" never mixes with other
-// runs. Resources are linked from the build folder.
+// runs. Resources and the login page module are linked from the build folder.
 class ProgramRoot
 {
 public:
     ProgramRoot();
     QString root() const { return scratch.path(); }
     QString binary() const;
+    QString loginModule() const;
     ScratchFolder scratch;
 };
 
