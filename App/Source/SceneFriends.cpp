@@ -320,11 +320,37 @@ void SceneFriends::friendsDownloaded(const CCURLRequest *reply)
     CCDeleteList(previous);
 }
 
+// The friends whose requests the next frame starts (a few each frame, at most this many).
+static const int RequestsAFrame = 5;
+
+bool SceneFriends::requestsToStart() const
+{
+    return nextFriendTile != -1 && profileScene == nullptr;
+}
+
+bool SceneFriends::nextRequestsShow() const
+{
+    for (int i = nextFriendTile + 1; i <= nextFriendTile + RequestsAFrame && i < profiles.length; ++i)
+    {
+        if (profiles.items[i]->tile != nullptr)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+double SceneFriends::nextQuietUpdateIn() const
+{
+    return requestsToStart() ? 0.0 : CCSceneAppUI::nextQuietUpdateIn();
+}
+
 double SceneFriends::nextUpdateIn() const
 {
-    if ((nextFriendTile != -1 && profileScene == nullptr) || listArriving)
+    if ((requestsToStart() && nextRequestsShow()) || listArriving)
     {
-        // Requests still to start, a few each frame; or the list's first frame still to come.
+        // Requests still to start for people in view, a few each frame (a picture may be
+        // there at once); or the list's first frame still to come.
         return 0.0;
     }
     const double base = CCSceneAppUI::nextUpdateIn();
@@ -346,9 +372,9 @@ bool SceneFriends::updateScene(const CCTime &time)
 
     // A few friends a frame start their requests, so that hundreds ask without a long frame
     // and without crowding out the pictures of the rows in view.
-    if (nextFriendTile != -1 && profileScene == nullptr)
+    if (requestsToStart())
     {
-        for (int made = 0; made < 5 && nextFriendTile < friends.length; ++made, ++nextFriendTile)
+        for (int made = 0; made < RequestsAFrame && nextFriendTile < friends.length; ++made, ++nextFriendTile)
         {
             ProfileModel *person = profiles.items[nextFriendTile + 1];
             person->requestProfilePhoto(1);

@@ -62,6 +62,8 @@ public:
     bool updateCamera(const CCTime &time) override;
     // Friends whose requests are still to start, and the photo priorities' countdown (photoTimer).
     double nextUpdateIn() const override;
+    // Starting the requests of people without a tile changes nothing drawn.
+    double nextQuietUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
     void beginOrientationUpdate() override {}
     bool touchAllowed(const CCScreenTouches &touch) override;
@@ -135,6 +137,10 @@ protected:
     void pulledToRefresh() override;
 
 private:
+    // Friends are left whose requests are still to start (not while a profile is open).
+    bool requestsToStart() const;
+    // One of the friends whose requests the next frame starts has a tile.
+    bool nextRequestsShow() const;
     // A tile for a person, spare or new, in the list's tiles.
     TileProfile *takeTile(ProfileModel *person, const FriendSlot &slot);
     void spareTile(TileProfile *tile);

@@ -305,6 +305,10 @@ double CCEngine::nextFrameIn(bool withQuietWork) const
     for (int i = 0; i < scenes.length; ++i)
     {
         fromLastFrame(scenes.items[i]->nextUpdateIn());
+        if (withQuietWork)
+        {
+            fromLastFrame(scenes.items[i]->nextQuietUpdateIn());
+        }
     }
     for (int i = 0; i < updaters.length; ++i)
     {
@@ -451,8 +455,9 @@ void CCEngine::updateEngineThread()
         }
     }
     plannedRest = nextFrameIn();
-    // Left still, the view lets go of the textures it does not show a little later.
-    if (drawn && plannedRest > RestFrom && textureManager != nullptr)
+    // Left still, the view lets go of the textures it does not show a little later; quiet
+    // frames (a backlog of jobs that change nothing drawn) do not count as moving.
+    if (drawn && textureManager != nullptr && nextFrameIn(false) > RestFrom)
     {
         trimTexturesAt = static_cast<double>(time.lifetime) + TrimTexturesAfter;
         plannedRest = nextFrameIn();

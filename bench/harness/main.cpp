@@ -199,8 +199,9 @@ public:
     QPoint screen(const QPoint &inWindow) const { return x11::geometry(id).topLeft() + inWindow; }
 
     // The time of the first of two pictures a little apart that show the same, and it: when
-    // whatever was moving has come to rest.
-    std::pair<double, QImage> waitStill(double seconds = 15.0) const
+    // whatever was moving has come to rest. exact: not a pixel differs (a slow fade, which
+    // the usual tolerance lets pass, has ended too).
+    std::pair<double, QImage> waitStill(double seconds = 15.0, bool exact = false) const
     {
         QImage previous = shot();
         double previousAt = benchclock::monotonic();
@@ -210,7 +211,7 @@ public:
             pause(250);
             QImage current = shot();
             const double at = benchclock::monotonic();
-            if (same(previous, current))
+            if (exact ? previous == current : same(previous, current))
             {
                 return {previousAt, current};
             }
@@ -475,9 +476,10 @@ bool measureList(Run &run, RunResult &result, int friends, const Options &option
     {
         profile->finish(profileData + QStringLiteral(".txt"));
     }
-    // Pictures that were asked for while moving arrive; then nothing moves.
+    // Pictures that were asked for while moving arrive; then nothing moves, not even the
+    // scroll bar fading out after the list stopped.
     pause(1000);
-    run.window->waitStill();
+    run.window->waitStill(15.0, true);
     result.still.start = benchclock::monotonic();
     pause(static_cast<int>(options.stillSeconds * 1000));
     result.still.end = benchclock::monotonic();

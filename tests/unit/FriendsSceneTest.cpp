@@ -399,6 +399,15 @@ TEST_F(FriendsSceneTest, FiveThousandFriendsStartTheirRequestsFiveAFrame)
     EXPECT_EQ(-1, friends->profiles.items[11]->photoPriority);
     // The rows in view have had their tiles all along; the requests go on at their own pace.
     EXPECT_NE(nullptr, friends->profiles.items[12]->tile);
+    EXPECT_EQ(0.0, friends->nextUpdateIn()) << "the next five are in view: their frame is drawn";
+
+    // Further down the list nobody has a tile: the frames that start their requests need not
+    // be drawn, and the engine runs them quietly.
+    ASSERT_TRUE(framesUntil([friends] { return friends->nextFriendTile > 200; }));
+    ASSERT_EQ(nullptr, friends->profiles.items[friends->nextFriendTile + 1]->tile);
+    EXPECT_EQ(0.0, friends->nextQuietUpdateIn());
+    EXPECT_GT(friends->nextUpdateIn(), 0.0);
+    EXPECT_EQ(0.0, gEngine->nextFrameIn());
 }
 
 TEST_F(FriendsSceneTest, AReusedTileShowsNothingOfItsPreviousFriend)

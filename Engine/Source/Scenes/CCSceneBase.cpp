@@ -119,6 +119,20 @@ double CCSceneBase::nextUpdateIn() const
     return next;
 }
 
+double CCSceneBase::nextQuietUpdateIn() const
+{
+    double next = CCEngine::Never;
+    if (enabled)
+    {
+        for (int i = 0; i < childScenes.length; ++i)
+        {
+            const double child = childScenes.items[i]->nextQuietUpdateIn();
+            next = child < next ? child : next;
+        }
+    }
+    return next;
+}
+
 bool CCSceneBase::update(const CCTime &time)
 {
     bool updated = false;

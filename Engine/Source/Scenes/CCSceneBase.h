@@ -39,6 +39,9 @@ public:
     // report as movement (a countdown, a paced animation); CCEngine::Never when nothing. The
     // child scenes' are included.
     virtual double nextUpdateIn() const;
+    // The same for work that changes nothing drawn (requests for people out of view): the
+    // engine runs it in frames it does not draw (CCEngine::nextFrameIsQuiet).
+    virtual double nextQuietUpdateIn() const;
     virtual bool updateCamera(const CCTime &time);
     virtual bool render(CCCameraBase *camera, int pass, bool alpha);
     virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);
