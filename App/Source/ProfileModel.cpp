@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -37,7 +38,7 @@ public:
     }
     // A reply for a person without a tile only fills in the model, which a tile reads when it
     // binds to them.
-    bool changesView() const override { return reference.isActive() && profile->showsInView(); }
+    bool changesView() const override { return reference.isActive() && profile->inView(); }
 
 protected:
     ProfileModel *profile;
@@ -73,6 +74,18 @@ public:
         }
     }
 
+    // A tile shows no photo list: only a scene listening to this one (an open profile or
+    // album) draws what a page changes.
+    bool changesView() const override
+    {
+        if (!reference.isActive())
+        {
+            return false;
+        }
+        const PhotoList *list = profile->findList(listSerial);
+        return list != nullptr && list->onUpdated != nullptr;
+    }
+
 private:
     int listSerial;
 };
@@ -88,12 +101,18 @@ public:
             profile->albumPageReceived(reply, priority, forceRefresh, lastID, trail);
         }
     }
+    // Only an open profile draws the album list.
+    bool changesView() const override { return reference.isActive() && profile->onAlbumsUpdated != nullptr; }
 };
 
 class FBInfoCallback : public FBCallbackBase
 {
 public:
     explicit FBInfoCallback(ProfileModel *profile) : FBCallbackBase(profile, 0, false, "") {}
+    bool changesView() const override
+    {
+        return reference.isActive() && (profile->inView() || profile->onInfoLoaded != nullptr);
+    }
     void run() override
     {
         if (!reference.isActive())
@@ -289,6 +308,11 @@ void ProfileModel::infoLoaded(const ProfileData &profile)
     bufferAlbumPhotos(0, false);
     bufferTaggedPhotos(0, false);
     runCallback(onInfoLoaded);
+}
+
+bool ProfileModel::showsInView(const char *id) const
+{
+    return tile != nullptr && id != nullptr && strcmp(userID.get(), id) == 0;
 }
 
 void ProfileModel::FBApiPhoto(int state, const char *, const char *id, const char *file)

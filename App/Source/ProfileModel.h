@@ -114,7 +114,10 @@ public:
 
     // The tile that shows this person now, or null; it binds and unbinds itself.
     TileProfile *tile = nullptr;
-    bool showsInView() const override { return tile != nullptr; }
+    bool inView() const { return tile != nullptr; }
+    // A tile shows the person's own picture; the pictures their lists fetch ahead are kept for
+    // later.
+    bool showsInView(const char *id) const override;
     // Where the list that holds the person laid them out (an index of its own), or -1.
     int row = -1;
 };

@@ -18,9 +18,11 @@
 #include "Tools/CCFileManager.h"
 #include "Tools/CCURLManager.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMap>
 #include <QPointF>
 #include <QThread>
@@ -30,6 +32,18 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// A small JPEG of one colour, as a cached picture.
+inline QByteArray jpeg(QRgb colour)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
 
 struct AppTestEngine : CCEngine
 {

@@ -54,17 +54,6 @@ QString today()
     return QDate::currentDate().toString(Qt::ISODate);
 }
 
-QByteArray jpeg(QRgb colour)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 class FormerFriendsTest : public AppFixture
 {
 public:

@@ -514,7 +514,7 @@ TEST_F(FriendsSceneTest, AnOpenProfilesTileSurvivesScrollingAway)
     EXPECT_TRUE(rowsHaveTiles(friends, friends->camera->currentLookAt.y, friends->camera->cameraVisibleHeight / 2));
 }
 
-TEST_F(FriendsSceneTest, CachedRepliesForFriendsWithoutATileAreBackgroundJobs)
+TEST_F(FriendsSceneTest, CachedRepliesThatNothingOnScreenShowsAreBackgroundJobs)
 {
     SceneFriends *friends = openWithCachedFriends(manyFriends(400));
     frames(10);
@@ -523,37 +523,61 @@ TEST_F(FriendsSceneTest, CachedRepliesForFriendsWithoutATileAreBackgroundJobs)
     ASSERT_NE(nullptr, near->tile);
     ASSERT_EQ(nullptr, far->tile);
 
-    // Each reply comes from the cache as a queued engine job; only those of a person in view
-    // may change what is drawn, so only they ask for drawn frames.
-    const std::vector<std::pair<ProfileModel *, bool>> cases = {{near, true}, {far, false}};
-    for (const auto &[person, shows] : cases)
+    // Each reply comes from the cache as a queued engine job. A tile shows a person's name and
+    // picture, never their lists; an open profile shows the lists too.
+    enum Ask { Info, Picture, Albums, Tagged };
+    const auto queuedJobShows = [&](ProfileModel *person, Ask ask)
     {
-        SCOPED_TRACE(person->userID.get());
-        for (const char *list : {"albums", "photos"})
+        const QString id = QString::fromUtf8(person->userID.get());
+        const int queued = gEngine->engineJobs.length;
+        switch (ask)
         {
-            SCOPED_TRACE(list);
-            ASSERT_TRUE(scratch.write(QStringLiteral("cache/api/%1.%2.12.txt").arg(person->userID.get(), list),
+        case Info:
+            EXPECT_TRUE(scratch.write("cache/api/" + id + ".txt",
+                                      "{\"id\":\"" + id.toUtf8() + "\",\"name\":\"Some One\"}" + '\0'));
+            person->bufferInfo(0);
+            break;
+        case Picture:
+            EXPECT_TRUE(scratch.write("cache/photos/" + id + "_thumb.jpg", jpeg(qRgb(200, 30, 30))));
+            CCFBApi::RequestPhotoURL(person, person->userID.get(), "http://127.0.0.1:9/p.jpg", true, 0, true);
+            break;
+        case Albums:
+        case Tagged:
+            EXPECT_TRUE(scratch.write("cache/api/" + id + (ask == Albums ? ".albums.12.txt" : ".photos.12.txt"),
                                       QByteArray("{\"data\":[]}") + '\0'));
-            const int queued = gEngine->engineJobs.length;
-            if (QByteArray(list) == "albums")
-            {
-                person->bufferAlbumPhotos(0, false);
-            }
-            else
-            {
-                person->bufferTaggedPhotos(0, false);
-            }
-            ASSERT_EQ(queued + 1, gEngine->engineJobs.length) << "answered from the cache";
-            EXPECT_EQ(shows, gEngine->engineJobs.last()->changesView());
+            ask == Albums ? person->bufferAlbumPhotos(0, false) : person->bufferTaggedPhotos(0, false);
+            break;
         }
+        EXPECT_EQ(queued + 1, gEngine->engineJobs.length) << "answered from the cache";
+        return gEngine->engineJobs.length > queued && gEngine->engineJobs.last()->changesView();
+    };
+    struct Case
+    {
+        const char *what;
+        ProfileModel *person;
+        Ask ask;
+        bool shows;
+    };
+    const std::vector<Case> cases = {
+        {"out of view: information", far, Info, false},
+        {"out of view: picture", far, Picture, false},
+        {"out of view: albums", far, Albums, false},
+        {"in view: information", near, Info, true},
+        {"in view: picture", near, Picture, true},
+        {"in view: albums", near, Albums, false},
+        {"in view: tagged photos", near, Tagged, false},
+    };
+    for (const Case &test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(test.shows, queuedJobShows(test.person, test.ask));
     }
 
-    // Scrolled into view, the far friend's replies show again.
-    friends->camera->targetLookAtPending.y = friends->slotOf(far)->position.y;
-    friends->camera->updating = true;
-    ASSERT_TRUE(framesUntil([far] { return far->tile != nullptr; }));
-    far->bufferAlbumPhotos(0, false);
-    EXPECT_TRUE(gEngine->engineJobs.last()->changesView());
+    // The open profile draws the lists.
+    friends->openProfile(near);
+    ASSERT_NE(nullptr, friends->profileScene);
+    EXPECT_TRUE(queuedJobShows(near, Albums));
+    EXPECT_TRUE(queuedJobShows(near, Tagged));
 }
 
 TEST_F(FriendsSceneTest, ARefreshWhileAProfileIsOpenKeepsItsTileUntilTheProfileCloses)

@@ -533,7 +533,7 @@ void CCFBApi::RequestPhotoURL(CCFBApiInterface *receiver, const char *id, const 
                     receiver->FBApiPhoto(CCURLRequest::Cached, url.get(), id.get(), file.get());
                 }
             }
-            bool changesView() const override { return reference.isActive() && receiver->showsInView(); }
+            bool changesView() const override { return reference.isActive() && receiver->showsInView(id.get()); }
 
         private:
             CCFBApiInterface *receiver;

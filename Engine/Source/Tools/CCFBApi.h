@@ -25,8 +25,12 @@ public:
     // no cached file is touched (the person behind it may be out of the service's reach).
     bool cacheOnly = false;
 
-    // Whether a picture or reply for this receiver may change what is drawn now.
-    virtual bool showsInView() const { return true; }
+    // Whether the picture with this id may change what this receiver draws now.
+    virtual bool showsInView(const char *id) const
+    {
+        (void)id;
+        return true;
+    }
 };
 
 // Where the service lives. Compiled-in defaults for the real service; "settings.ini" in the
