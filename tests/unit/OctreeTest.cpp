@@ -1,6 +1,7 @@
 // The octree and collision tools: splitting, segment and frustum tests, the nearest hit, moves, pruning.
 #include "Objects/CCSceneCollideable.h"
 #include "RenderingFixture.h"
+#include "Scenes/CCSceneBase.h"
 #include "Tools/CCCameraAppUI.h"
 #include "Tools/CCOctree.h"
 
@@ -204,6 +205,24 @@ TEST_F(OctreeTest, TheCameraScanListsOnlyDrawableObjectsInsideItsView)
     EXPECT_TRUE(shown.visible);
     EXPECT_FALSE(offScreen.visible);
     EXPECT_EQ(1, camera.visibleOrder.length);
+
+    // In this camera's view, but in a scene another camera draws: listed, not visible.
+    struct DrawnElsewhere : CCSceneBase
+    {
+        bool drawsWith(const CCCameraBase *) const override { return false; }
+    } elsewhereScene;
+    CCSceneCollideable elsewhere;
+    elsewhere.setPosition(-10, -10, 0);
+    elsewhere.inScene = &elsewhereScene;
+    engine->addCollideable(&elsewhere);
+    shown.visible = false;
+    camera.update();
+    EXPECT_EQ(2, camera.visibleCollideables.length);
+    EXPECT_TRUE(shown.visible);
+    EXPECT_FALSE(elsewhere.visible) << "only the camera that draws it makes it visible";
+    engine->removeCollideable(&elsewhere);
+    elsewhere.inScene = nullptr;
+
     for (CCSceneCollideable *object : {&shown, &offScreen, &hidden, &leaving})
     {
         engine->removeCollideable(object);

@@ -218,12 +218,9 @@ bool CCSceneAppUI::render(CCCameraBase *drawing, int pass, bool alpha)
     return true;
 }
 
-void CCSceneAppUI::renderOctreeObject(CCSceneObject *object, CCCameraBase *drawing, int, bool alpha)
+bool CCSceneAppUI::drawsWith(const CCCameraBase *drawing) const
 {
-    if (drawing == camera)
-    {
-        object->render(drawing, alpha);
-    }
+    return camera != nullptr && drawing == camera;
 }
 
 bool CCSceneAppUI::isOwnCamera(int cameraIndex) const

@@ -114,7 +114,7 @@ public:
     // time, so the engine must not rest through it.
     double nextUpdateIn() const override;
     bool render(CCCameraBase *camera, int pass, bool alpha) override;
-    void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha) override;
+    bool drawsWith(const CCCameraBase *drawing) const override;
     // The widgets are drawn with the scene's own camera, in its view.
     void render2DBackground(int cameraIndex) override;
     void render2DForeground(int cameraIndex) override;

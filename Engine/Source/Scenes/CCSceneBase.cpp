@@ -235,10 +235,15 @@ void CCSceneBase::renderObjects(CCCameraBase *camera, int pass, bool alpha)
 
 void CCSceneBase::renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int, bool alpha)
 {
-    if (gEngine != nullptr && gEngine->cameras.length > 0 && camera == gEngine->cameras.items[0])
+    if (drawsWith(camera))
     {
         object->render(camera, alpha);
     }
+}
+
+bool CCSceneBase::drawsWith(const CCCameraBase *camera) const
+{
+    return gEngine != nullptr && gEngine->cameras.length > 0 && camera == gEngine->cameras.items[0];
 }
 
 // Scenes without a camera of their own draw with the engine's first camera.

@@ -47,6 +47,8 @@ public:
     virtual void renderObjects(CCCameraBase *camera, int pass, bool alpha);
     // Draws an object the collision tree found visible, when this scene draws for the camera.
     virtual void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha);
+    // Whether the scene's objects are drawn by this camera: only its scan marks them visible.
+    virtual bool drawsWith(const CCCameraBase *camera) const;
     // Flat drawing before and after the camera at cameraIndex of the engine's list draws its
     // passes: the scene's widgets whose drawPass is false and true, when this scene draws for
     // that camera; then the child scenes'.

@@ -4,6 +4,8 @@
 #include "CCEngine.h"
 #include "Rendering/CCOpenGL.h"
 #include "Rendering/CCRenderer.h"
+#include "Objects/CCSceneCollideable.h"
+#include "Scenes/CCSceneBase.h"
 #include "Tools/CCMathTools.h"
 #include "Tools/CCOctree.h"
 
@@ -203,6 +205,17 @@ void CCCameraBase::scanVisibleObjects()
     else
     {
         CCOctreeScanFrustum(frustum, visibleCollideables);
+    }
+
+    // Visible to the scene's own camera, which draws it: another camera's view (the
+    // background's, which takes in every list) does not make a tile below the fold visible.
+    for (int i = 0; i < visibleCollideables.length; ++i)
+    {
+        CCSceneCollideable *object = visibleCollideables.items[i];
+        if (object->inScene == nullptr || object->inScene->drawsWith(this))
+        {
+            object->visible = true;
+        }
     }
 
     // The draw order starts as the order found.

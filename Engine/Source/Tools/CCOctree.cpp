@@ -338,7 +338,6 @@ void CCOctreeScanFrustum(const float planes[6][4], CCOctree *tree, CCList<CCScen
         CCUpdateCollisions(object);
         if (CCFrustumBox(planes, object->aabbMin, object->aabbMax) != 0)
         {
-            object->visible = true;
             result.add(object);
         }
     }
