@@ -105,32 +105,28 @@ bool CCSceneBase::handleTouches(const CCScreenTouches &, const CCScreenTouches &
     return false;
 }
 
-double CCSceneBase::nextUpdateIn() const
+double CCSceneBase::earliestOfChildren(double (CCSceneBase::*deadline)() const) const
 {
     double next = CCEngine::Never;
     if (enabled)
     {
         for (int i = 0; i < childScenes.length; ++i)
         {
-            const double child = childScenes.items[i]->nextUpdateIn();
+            const double child = (childScenes.items[i]->*deadline)();
             next = child < next ? child : next;
         }
     }
     return next;
 }
 
+double CCSceneBase::nextUpdateIn() const
+{
+    return earliestOfChildren(&CCSceneBase::nextUpdateIn);
+}
+
 double CCSceneBase::nextQuietUpdateIn() const
 {
-    double next = CCEngine::Never;
-    if (enabled)
-    {
-        for (int i = 0; i < childScenes.length; ++i)
-        {
-            const double child = childScenes.items[i]->nextQuietUpdateIn();
-            next = child < next ? child : next;
-        }
-    }
-    return next;
+    return earliestOfChildren(&CCSceneBase::nextQuietUpdateIn);
 }
 
 bool CCSceneBase::update(const CCTime &time)
