@@ -75,10 +75,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary and the login page module link come from dpkg-shlibdeps. Through them come the pieces it loads
-# at run time, which dpkg-shlibdeps cannot see: the X platform plugin, the JPEG plugin and the
-# GLX driver (libqt6gui6), the TLS backend with libssl3 (libqt6network6), the web engine's
-# process and data (libqt6webenginewidgets6). The credential store's library (libsecret) is
+# The libraries the binary and the login page module link come from dpkg-shlibdeps. Through them
+# come the pieces they load at run time, which dpkg-shlibdeps cannot see: the X platform plugin,
+# the JPEG plugin and the GLX driver (libqt6gui6), the TLS backend with libssl3 (libqt6network6),
+# the web engine's process and data (libqt6webenginewidgets6). The credential store's library (libsecret) is
 # opened only when present, and without it the program just does not remember the password:
 # recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <string>
 
@@ -36,10 +35,6 @@ public:
         : profile(profile), reference(profile), priority(priority), forceRefresh(forceRefresh), lastID(lastID), trail(trail)
     {
     }
-    // A reply for a person without a tile only fills in the model, which a tile reads when it
-    // binds to them.
-    bool changesView() const override { return reference.isActive() && profile->inView(); }
-
 protected:
     ProfileModel *profile;
     CCLazyReference reference;
@@ -109,6 +104,8 @@ class FBInfoCallback : public FBCallbackBase
 {
 public:
     explicit FBInfoCallback(ProfileModel *profile) : FBCallbackBase(profile, 0, false, "") {}
+    // For a person without a tile it only fills in the model, which a tile reads when it binds
+    // to them.
     bool changesView() const override
     {
         return reference.isActive() && (profile->inView() || profile->onInfoLoaded != nullptr);
@@ -312,7 +309,7 @@ void ProfileModel::infoLoaded(const ProfileData &profile)
 
 bool ProfileModel::showsInView(const char *id) const
 {
-    return tile != nullptr && id != nullptr && strcmp(userID.get(), id) == 0;
+    return tile != nullptr && userID == (id != nullptr ? id : "");
 }
 
 void ProfileModel::FBApiPhoto(int state, const char *, const char *id, const char *file)

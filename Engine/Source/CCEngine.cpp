@@ -444,7 +444,13 @@ void CCEngine::updateEngineThread()
     unchangedFrames = changed ? 0 : unchangedFrames + 1;
     if (drawn)
     {
+        // Left still, the view lets go of the textures it does not show a little later; quiet
+        // frames (a backlog of jobs that change nothing drawn) do not count as moving.
         trimTexturesAt = Never;
+        if (textureManager != nullptr && nextFrameIn(false) > RestFrom)
+        {
+            trimTexturesAt = static_cast<double>(time.lifetime) + TrimTexturesAfter;
+        }
     }
     else if (quietFrame && trimTexturesAt <= static_cast<double>(time.lifetime))
     {
@@ -455,13 +461,6 @@ void CCEngine::updateEngineThread()
         }
     }
     plannedRest = nextFrameIn();
-    // Left still, the view lets go of the textures it does not show a little later; quiet
-    // frames (a backlog of jobs that change nothing drawn) do not count as moving.
-    if (drawn && textureManager != nullptr && nextFrameIn(false) > RestFrom)
-    {
-        trimTexturesAt = static_cast<double>(time.lifetime) + TrimTexturesAfter;
-        plannedRest = nextFrameIn();
-    }
     lastFrameWork = engineClock->preciseNow() - workStart;
     CCBenchReport::Frame(lastFrameWork, drawn);
 }

@@ -116,14 +116,17 @@ public:
     // CCUpdater::nextUpdateIn). Never when nothing at all is due: the host then waits for Wake.
     double nextFrameIn() const;
     static constexpr double Never = 1.0e9;
-    // Whether the frame due now is due only for a queued engine job that changes nothing drawn
-    // (CCLambdaCallback::changesView): the host then runs it with runQuietFrame, which updates
-    // but neither draws nor presents, and a long backlog of such jobs costs next to nothing.
+    // Whether the frame due now is due only for work that changes nothing drawn: a queued engine
+    // job whose CCLambdaCallback::changesView is false, a scene's nextQuietUpdateIn, the texture
+    // trim after a rest. The host then runs it with runQuietFrame, which updates but neither
+    // draws nor presents, so a long backlog of such work costs next to nothing.
     bool nextFrameIsQuiet() const;
     // One frame of updates without drawing; what it sets moving asks for drawn frames itself.
     void runQuietFrame();
     // When the next frame that is drawn is due, leaving out the quiet frames before it.
     double nextDrawnFrameIn() const { return nextFrameIn(false); }
+    // Seconds of standing still after which the textures not drawn are freed.
+    static constexpr double TrimTexturesAfter = 2.0;
     // The engine's lifetime as it reads now, between frames too.
     double lifetimeNow() const;
 
@@ -188,11 +191,6 @@ protected:
     // The lifetime at which the textures the view does not show are freed (Never: not due);
     // set when a drawn frame leaves the engine to rest.
     double trimTexturesAt = Never;
-public:
-    // Seconds of standing still after which the textures not drawn are freed.
-    static constexpr double TrimTexturesAfter = 2.0;
-
-protected:
     // Tells the host to ask nextFrameIn again, without asking for a frame now: work that falls
     // due at a deadline the engine knows (a queued engine job) was added.
     static void Reschedule();

@@ -49,12 +49,6 @@ public:
     virtual void renderOctreeObject(CCSceneObject *object, CCCameraBase *camera, int pass, bool alpha);
     // Whether the scene's objects are drawn by this camera: only its scan marks them visible.
     virtual bool drawsWith(const CCCameraBase *camera) const;
-
-private:
-    // The earliest of the enabled scene's children's deadlines of that kind (virtual calls).
-    double earliestOfChildren(double (CCSceneBase::*deadline)() const) const;
-
-public:
     // Flat drawing before and after the camera at cameraIndex of the engine's list draws its
     // passes: the scene's widgets whose drawPass is false and true, when this scene draws for
     // that camera; then the child scenes'.
@@ -103,6 +97,9 @@ public:
     float lifetime = 0.0f;
 
 private:
+    // The earliest of the enabled scene's children's deadlines of that kind (virtual calls).
+    double earliestOfChildren(double (CCSceneBase::*deadline)() const) const;
+
     friend class CCSceneDownloadCallback;
     // Downloads still pending for this scene; each lets go of the scene when it goes.
     CCList<CCSceneDownloadCallback *> pendingDownloads;
